@@ -142,6 +142,7 @@ struct Machine {
     // ---- hooks for front ends and tests -----------------------------------
     std::function<void()> onKeyPoll;                 // before each INT 16h AH=01h answer
     std::function<void(const Picture&)> onFrame;     // at each vertical retrace, picture scanned out
+    std::function<void(uint8_t mode)> onModeSet;     // after each BIOS set-mode call
     std::function<const char*(const char*)> getEnvironment;  // default: the process environment
     std::function<int()> readKey;                    // default: the terminal (see dosFlushAndReadKey)
 
