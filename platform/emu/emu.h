@@ -113,6 +113,8 @@ struct Machine {
     std::array<uint8_t, 32> attribute{};
     uint8_t dacWriteIndex = 0;
     uint8_t dacComponent = 0;            // 0 red, 1 green, 2 blue
+    uint8_t dacReadIndex = 0;            // 3C7h: entry the 3C9h reads come from
+    uint8_t dacReadComponent = 0;
     std::array<std::array<uint8_t, 3>, 256> dac{};  // 6-bit components
     uint8_t videoMode = 3;
     bool textMode = true;                // stores into A000h reach nothing
@@ -123,6 +125,11 @@ struct Machine {
     ClockMode clockMode = ClockMode::Virtual;
     uint64_t dots = 0;                   // emulated time in dot-clock ticks
     uint64_t frames = 0;                 // vertical retraces begun so far
+    // ClockMode::RealTime: the steady_clock time (ns since its epoch) at
+    // which `dots` would have been 0; taken at reset and whenever the clock
+    // is switched to real time (noticed at the next read of 3DAh).
+    int64_t realTimeOriginNs = 0;
+    ClockMode originClockMode = ClockMode::Virtual;
 
     // ---- log -------------------------------------------------------------
     bool logging = false;
@@ -147,7 +154,8 @@ struct Machine {
     std::function<int()> readKey;                    // default: the terminal (see dosFlushAndReadKey)
 
     // Power-on state: text mode 3, memory zero, default registers, log empty,
-    // hooks kept.
+    // hooks kept. Every other field, also clockMode, logging, runPrograms
+    // and mousePresent, returns to its default.
     void reset();
 
     // What the screen shows now: the planes read from the latched start

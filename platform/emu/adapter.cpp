@@ -1,0 +1,327 @@
+// The VGA adapter of the emulated PC: registers behind their ports, the four
+// planes behind the A000h window, the display clock and the scan-out.
+
+#include "platform/emu/adapter.h"
+
+#include <chrono>
+#include <thread>
+
+namespace emu {
+
+namespace {
+
+// Register tables the BIOS loads for its modes 13h and 03h.
+constexpr std::array<uint8_t, 5> sequencerMode13{0x03, 0x01, 0x0F, 0x00, 0x0E};
+constexpr std::array<uint8_t, 25> crtcMode13{
+    0x5F, 0x4F, 0x50, 0x82, 0x54, 0x80, 0xBF, 0x1F, 0x00, 0x41, 0x00, 0x00, 0x00,
+    0x00, 0x00, 0x00, 0x9C, 0x8E, 0x8F, 0x28, 0x40, 0x96, 0xB9, 0xA3, 0xFF};
+constexpr std::array<uint8_t, 21> attributeMode13{
+    0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A,
+    0x0B, 0x0C, 0x0D, 0x0E, 0x0F, 0x41, 0x00, 0x0F, 0x00, 0x00};
+
+constexpr std::array<uint8_t, 5> sequencerMode03{0x03, 0x00, 0x03, 0x00, 0x02};
+constexpr std::array<uint8_t, 25> crtcMode03{
+    0x5F, 0x4F, 0x50, 0x82, 0x55, 0x81, 0xBF, 0x1F, 0x00, 0x4F, 0x0D, 0x0E, 0x00,
+    0x00, 0x00, 0x00, 0x9C, 0x8E, 0x8F, 0x28, 0x1F, 0x96, 0xB9, 0xA3, 0xFF};
+constexpr std::array<uint8_t, 21> attributeMode03{
+    0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x14, 0x07, 0x38, 0x39, 0x3A,
+    0x3B, 0x3C, 0x3D, 0x3E, 0x3F, 0x0C, 0x00, 0x0F, 0x08, 0x00};
+
+using Palette = std::array<std::array<uint8_t, 3>, 256>;
+
+// The 16 colours of the EGA, as 6-bit DAC values.
+constexpr std::array<std::array<uint8_t, 3>, 16> egaColours{{
+    {0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},
+    {42, 0, 0},   {42, 0, 42},  {42, 21, 0},  {42, 42, 42},
+    {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
+    {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63},
+}};
+
+// One block of 24 hues walking round the colour wheel from blue over
+// magenta, red, yellow, green and cyan back to blue, with the five levels
+// of one intensity and saturation.
+void fillHueBlock(Palette& p, int first, const std::array<uint8_t, 5>& l) {
+    const uint8_t lo = l[0], hi = l[4];
+    int i = first;
+    auto put = [&](uint8_t r, uint8_t g, uint8_t b) { p[i++] = {r, g, b}; };
+    for (int k = 0; k < 4; ++k) put(l[k], lo, hi);        // blue -> magenta
+    for (int k = 4; k > 0; --k) put(hi, lo, l[k]);        // magenta -> red
+    for (int k = 0; k < 4; ++k) put(hi, l[k], lo);        // red -> yellow
+    for (int k = 4; k > 0; --k) put(l[k], hi, lo);        // yellow -> green
+    for (int k = 0; k < 4; ++k) put(lo, hi, l[k]);        // green -> cyan
+    for (int k = 4; k > 0; --k) put(lo, l[k], hi);        // cyan -> blue
+}
+
+Palette makeDefaultPalette() {
+    Palette p{};
+    for (int i = 0; i < 16; ++i) p[i] = egaColours[i];
+    constexpr std::array<uint8_t, 16> greys{0, 5, 8, 11, 14, 17, 20, 24,
+                                            28, 32, 36, 40, 45, 50, 56, 63};
+    for (int i = 0; i < 16; ++i) p[16 + i] = {greys[i], greys[i], greys[i]};
+    constexpr std::array<std::array<uint8_t, 5>, 9> levels{{
+        {0, 16, 31, 47, 63}, {31, 39, 47, 55, 63}, {45, 49, 54, 58, 63},
+        {0, 7, 14, 21, 28},  {14, 17, 21, 24, 28}, {20, 22, 24, 26, 28},
+        {0, 4, 8, 12, 16},   {8, 10, 12, 14, 16},  {11, 12, 13, 15, 16},
+    }};
+    for (int b = 0; b < 9; ++b) fillHueBlock(p, 32 + 24 * b, levels[b]);
+    return p;  // 248..255 stay black
+}
+
+// The text modes' 64-colour table (entries 0-63): each 6-bit value rgbRGB
+// gives a component 42 for its primary bit and 21 for its secondary bit.
+Palette makeTextPalette() {
+    Palette p{};
+    for (int i = 0; i < 64; ++i) {
+        auto level = [i](int primary, int secondary) {
+            return static_cast<uint8_t>(((i >> primary) & 1) * 42 + ((i >> secondary) & 1) * 21);
+        };
+        p[i] = {level(2, 5), level(1, 4), level(0, 3)};
+    }
+    return p;
+}
+
+int64_t steadyNowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// Nanoseconds of wall time that d dots of the dot clock take.
+int64_t dotsToNs(uint64_t d) {
+    return static_cast<int64_t>(static_cast<long double>(d) * 1e9L / static_cast<long double>(dotClockHz));
+}
+
+// Number of vertical retraces begun at or before time t (first one at line 412
+// of frame 0).
+uint64_t retracesBegunBy(uint64_t t) {
+    const uint64_t first = uint64_t{adapter::retraceStartLine} * dotsPerLine;
+    return t < first ? 0 : (t - first) / dotsPerFrame + 1;
+}
+
+}  // namespace
+
+const std::array<std::array<uint8_t, 3>, 256>& defaultPalette() {
+    static const Palette palette = makeDefaultPalette();
+    return palette;
+}
+
+namespace adapter {
+
+uint8_t inputStatusAt(uint64_t t) {
+    const uint64_t phase = t % dotsPerFrame;
+    const uint64_t line = phase / dotsPerLine;
+    const uint64_t dot = phase % dotsPerLine;
+    uint8_t bits = 0;
+    if (line >= displayedLines || dot >= displayedDots) bits |= 0x01;
+    if (line >= retraceStartLine && line < retraceEndLine) bits |= 0x08;
+    return bits;
+}
+
+uint64_t nextEdgeAfter(uint64_t t) {
+    const uint64_t frameStart = t - t % dotsPerFrame;
+    const uint64_t phase = t - frameStart;
+    const uint64_t line = phase / dotsPerLine;
+    const uint64_t dot = phase % dotsPerLine;
+    uint64_t next;
+    if (line < displayedLines) {
+        if (dot < displayedDots)
+            next = line * dotsPerLine + displayedDots;         // blanking begins
+        else if (line + 1 < displayedLines)
+            next = (line + 1) * dotsPerLine;                   // next line shows
+        else
+            next = uint64_t{retraceStartLine} * dotsPerLine;   // vertical retrace
+    } else if (line < retraceStartLine) {
+        next = uint64_t{retraceStartLine} * dotsPerLine;
+    } else if (line < retraceEndLine) {
+        next = uint64_t{retraceEndLine} * dotsPerLine;
+    } else {
+        next = dotsPerFrame;                                   // next frame shows
+    }
+    return frameStart + next;
+}
+
+namespace {
+
+// Moves emulated time to t; on each vertical retrace begun on the way the
+// CRTC takes its start address and a frame is shown.
+void advanceTo(Machine& m, uint64_t t) {
+    const uint64_t before = retracesBegunBy(m.dots);
+    const uint64_t after = retracesBegunBy(t);
+    m.dots = t;
+    for (uint64_t i = before; i < after; ++i) {
+        m.latchedStartAddress = static_cast<uint16_t>((m.crtc[0x0C] << 8) | m.crtc[0x0D]);
+        ++m.frames;
+        if (m.onFrame) {
+            const Picture picture = m.scanOut();
+            m.onFrame(picture);
+        }
+    }
+}
+
+}  // namespace
+
+uint8_t readInputStatus(Machine& m) {
+    m.attributeIndexState = true;
+    const uint8_t bits = inputStatusAt(m.dots);
+    const uint64_t next = nextEdgeAfter(m.dots);
+    if (m.clockMode == ClockMode::RealTime) {
+        const int64_t now = steadyNowNs();
+        if (m.originClockMode != ClockMode::RealTime) {
+            m.realTimeOriginNs = now - dotsToNs(m.dots);
+            m.originClockMode = ClockMode::RealTime;
+        }
+        const int64_t due = m.realTimeOriginNs + dotsToNs(next);
+        if (due > now)
+            std::this_thread::sleep_until(std::chrono::steady_clock::time_point(
+                std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                    std::chrono::nanoseconds(due))));
+    } else {
+        m.originClockMode = m.clockMode;
+    }
+    advanceTo(m, next);
+    return bits;
+}
+
+void storeVideoByte(Machine& m, uint16_t offset, uint8_t value) {
+    if (m.textMode) return;
+    const uint8_t mapMask = m.sequencer[0x02] & 0x0F;
+    if (m.sequencer[0x04] & 0x08) {
+        const unsigned plane = offset & 3u;
+        if (mapMask & (1u << plane)) m.planes[plane][offset & 0xFFFCu] = value;
+        return;
+    }
+    for (unsigned plane = 0; plane < 4; ++plane)
+        if (mapMask & (1u << plane)) m.planes[plane][offset] = value;
+}
+
+void writePort(Machine& m, uint16_t port, uint8_t value) {
+    switch (port) {
+    case 0x3C4: m.sequencerIndex = value; break;
+    case 0x3C5: m.sequencer[m.sequencerIndex & 0x07] = value; break;
+    case 0x3D4: m.crtcIndex = value; break;
+    case 0x3D5: {
+        const uint8_t index = m.crtcIndex & 0x1F;
+        if (index <= 0x07 && (m.crtc[0x11] & 0x80)) break;  // write protected
+        m.crtc[index] = value;
+        break;
+    }
+    case 0x3C2: m.miscOutput = value; break;
+    case 0x3C0:
+        if (m.attributeIndexState) {
+            m.attributeIndex = value & 0x3F;  // bits 0-4 register, bit 5 display on
+        } else {
+            m.attribute[m.attributeIndex & 0x1F] = value;
+        }
+        m.attributeIndexState = !m.attributeIndexState;
+        break;
+    case 0x3C7:
+        m.dacReadIndex = value;
+        m.dacReadComponent = 0;
+        break;
+    case 0x3C8:
+        m.dacWriteIndex = value;
+        m.dacComponent = 0;
+        break;
+    case 0x3C9:
+        m.dac[m.dacWriteIndex][m.dacComponent] = value & 0x3F;
+        if (++m.dacComponent == 3) {
+            m.dacComponent = 0;
+            ++m.dacWriteIndex;  // wraps 255 -> 0
+        }
+        break;
+    default: break;  // nothing else is attached
+    }
+}
+
+uint8_t readPort(Machine& m, uint16_t port) {
+    switch (port) {
+    case 0x3C4: return m.sequencerIndex;
+    case 0x3C5: return m.sequencer[m.sequencerIndex & 0x07];
+    case 0x3D4: return m.crtcIndex;
+    case 0x3D5: return m.crtc[m.crtcIndex & 0x1F];
+    case 0x3CC: return m.miscOutput;
+    case 0x3C0: return m.attributeIndex;
+    case 0x3C1: return m.attribute[m.attributeIndex & 0x1F];
+    case 0x3C8: return m.dacWriteIndex;
+    case 0x3C9: {
+        const uint8_t v = m.dac[m.dacReadIndex][m.dacReadComponent];
+        if (++m.dacReadComponent == 3) {
+            m.dacReadComponent = 0;
+            ++m.dacReadIndex;
+        }
+        return v;
+    }
+    case 0x3DA: return readInputStatus(m);
+    default: return 0xFF;  // an open bus
+    }
+}
+
+void setVideoMode(Machine& m, uint8_t mode) {
+    const bool graphics = mode == 0x13;
+    if (!graphics && mode != 0x03) return;  // no other mode is modelled
+    const auto& seq = graphics ? sequencerMode13 : sequencerMode03;
+    const auto& crtc = graphics ? crtcMode13 : crtcMode03;
+    const auto& attr = graphics ? attributeMode13 : attributeMode03;
+    m.sequencer.fill(0);
+    for (size_t i = 0; i < seq.size(); ++i) m.sequencer[i] = seq[i];
+    m.crtc.fill(0);
+    for (size_t i = 0; i < crtc.size(); ++i) m.crtc[i] = crtc[i];
+    m.attribute.fill(0);
+    for (size_t i = 0; i < attr.size(); ++i) m.attribute[i] = attr[i];
+    m.miscOutput = graphics ? 0x63 : 0x67;
+    m.sequencerIndex = 0;
+    m.crtcIndex = 0;
+    m.attributeIndex = 0x20;  // display on
+    m.attributeIndexState = true;
+    m.dacWriteIndex = 0;
+    m.dacComponent = 0;
+    m.dacReadIndex = 0;
+    m.dacReadComponent = 0;
+    if (graphics) {
+        m.dac = defaultPalette();
+    } else {
+        static const Palette text = makeTextPalette();
+        m.dac = text;
+    }
+    for (auto& plane : m.planes) plane.fill(0);
+    m.videoMode = mode;
+    m.textMode = !graphics;
+}
+
+}  // namespace adapter
+
+Picture Machine::scanOut() const {
+    Picture picture;
+    for (int i = 0; i < 256; ++i) {
+        auto widen = [](uint8_t v) { return static_cast<uint8_t>((v << 2) | (v >> 4)); };
+        picture.palette[i] = {widen(dac[i][0]), widen(dac[i][1]), widen(dac[i][2])};
+    }
+    if (textMode) return picture;
+    if (!(attributeIndex & 0x20)) {
+        // Palette access by the processor: the screen shows the overscan colour.
+        picture.index.fill(attribute[0x11]);
+        return picture;
+    }
+    const unsigned scan = (crtc[0x09] & 0x1Fu) + 1u;
+    unsigned rows = 400u / scan / ((crtc[0x09] & 0x80) ? 2u : 1u);
+    if (rows > Picture::height) rows = Picture::height;
+    const unsigned pan = (attribute[0x13] & 0x0Fu) / 2u;
+    const unsigned lineStep = crtc[0x13] * 2u;
+    unsigned shift = 1;  // word mode
+    if (crtc[0x14] & 0x40)
+        shift = 2;       // doubleword mode
+    else if (crtc[0x17] & 0x40)
+        shift = 0;       // byte mode
+    for (unsigned r = 0; r < rows; ++r) {
+        const unsigned lineStart = latchedStartAddress + r * lineStep;
+        for (unsigned c = 0; c < Picture::width; ++c) {
+            const unsigned column = c + pan;
+            const uint16_t counter = static_cast<uint16_t>(lineStart + column / 4);
+            const uint16_t address = static_cast<uint16_t>(counter << shift);
+            picture.index[r * Picture::width + c] = planes[column % 4][address];
+        }
+    }
+    return picture;
+}
+
+}  // namespace emu

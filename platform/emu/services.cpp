@@ -1,0 +1,321 @@
+// The machine interface of platform/platform.h over the emulated PC, and the
+// BIOS, DOS and mouse services behind it.
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/emu/adapter.h"
+
+extern char** environ;
+
+namespace emu {
+
+namespace {
+
+void record(Machine& m, Op op, uint16_t address = 0, uint32_t value = 0, uint32_t count = 0) {
+    if (m.logging) m.log.push_back(Event{op, address, value, count});
+}
+
+bool graphicsMouseRange(const Machine& m) { return m.videoMode == 0x13; }
+
+}  // namespace
+
+Machine& machine() {
+    static Machine* const instance = [] {
+        auto* m = new Machine;
+        m->reset();
+        return m;
+    }();
+    return *instance;
+}
+
+void Machine::reset() {
+    auto keyPoll = std::move(onKeyPoll);
+    auto frame = std::move(onFrame);
+    auto modeSet = std::move(onModeSet);
+    auto environment = std::move(getEnvironment);
+    auto key = std::move(readKey);
+
+    for (auto& plane : planes) plane.fill(0);
+    sequencerIndex = 0;
+    sequencer.fill(0);
+    crtcIndex = 0;
+    crtc.fill(0);
+    miscOutput = 0;
+    attributeIndexState = true;
+    attributeIndex = 0;
+    attribute.fill(0);
+    dacWriteIndex = 0;
+    dacComponent = 0;
+    dacReadIndex = 0;
+    dacReadComponent = 0;
+    for (auto& entry : dac) entry = {0, 0, 0};
+    interruptsEnabled = true;
+    latchedStartAddress = 0;
+
+    clockMode = ClockMode::Virtual;
+    dots = 0;
+    frames = 0;
+    realTimeOriginNs = 0;
+    originClockMode = ClockMode::Virtual;
+
+    logging = false;
+    log.clear();
+    keys.clear();
+    mousePresent = true;
+    mouseX = 0;
+    mouseY = 0;
+    mouseButtons = 0;
+    executions.clear();
+    runPrograms = true;
+    cursorRow = 0;
+    cursorColumn = 0;
+    terminated = false;
+    exitCode = -1;
+
+    adapter::setVideoMode(*this, 0x03);  // what the BIOS leaves at power-on
+
+    onKeyPoll = std::move(keyPoll);
+    onFrame = std::move(frame);
+    onModeSet = std::move(modeSet);
+    getEnvironment = std::move(environment);
+    readKey = std::move(key);
+}
+
+void Machine::setMouse(int x, int y, uint16_t buttons) {
+    mouseX = std::clamp(x, 0, 639);
+    mouseY = std::clamp(y, 0, 199);
+    mouseButtons = buttons;
+}
+
+void Machine::pressKey(uint8_t key) { keys.push_back(key); }
+
+}  // namespace emu
+
+using emu::Op;
+
+void outByte(uint16_t port, uint8_t value) {
+    auto& m = emu::machine();
+    emu::record(m, Op::OutByte, port, value);
+    emu::adapter::writePort(m, port, value);
+}
+
+void outWord(uint16_t port, uint16_t value) {
+    auto& m = emu::machine();
+    emu::record(m, Op::OutWord, port, value);
+    emu::adapter::writePort(m, port, static_cast<uint8_t>(value));
+    emu::adapter::writePort(m, static_cast<uint16_t>(port + 1), static_cast<uint8_t>(value >> 8));
+}
+
+uint8_t inByte(uint16_t port) {
+    auto& m = emu::machine();
+    const uint8_t value = emu::adapter::readPort(m, port);
+    emu::record(m, Op::InByte, port, value);
+    return value;
+}
+
+void storeByte(uint16_t offset, uint8_t value) {
+    auto& m = emu::machine();
+    emu::record(m, Op::StoreByte, offset, value);
+    emu::adapter::storeVideoByte(m, offset, value);
+}
+
+void storeWord(uint16_t offset, uint16_t value) {
+    auto& m = emu::machine();
+    emu::record(m, Op::StoreWord, offset, value);
+    for (unsigned i = 0; i < 2; ++i)
+        emu::adapter::storeVideoByte(m, static_cast<uint16_t>(offset + i),
+                                     static_cast<uint8_t>(value >> (8 * i)));
+}
+
+void storeDword(uint16_t offset, uint32_t value) {
+    auto& m = emu::machine();
+    emu::record(m, Op::StoreDword, offset, value);
+    for (unsigned i = 0; i < 4; ++i)
+        emu::adapter::storeVideoByte(m, static_cast<uint16_t>(offset + i),
+                                     static_cast<uint8_t>(value >> (8 * i)));
+}
+
+void fillWords(uint16_t offset, uint16_t value, uint16_t count) {
+    auto& m = emu::machine();
+    emu::record(m, Op::FillWords, offset, value, count);
+    uint16_t at = offset;
+    for (uint32_t n = 0; n < count; ++n)
+        for (unsigned i = 0; i < 2; ++i)
+            emu::adapter::storeVideoByte(m, at++, static_cast<uint8_t>(value >> (8 * i)));
+}
+
+void fillDwords(uint16_t offset, uint32_t value, uint16_t count) {
+    auto& m = emu::machine();
+    emu::record(m, Op::FillDwords, offset, value, count);
+    uint16_t at = offset;
+    for (uint32_t n = 0; n < count; ++n)
+        for (unsigned i = 0; i < 4; ++i)
+            emu::adapter::storeVideoByte(m, at++, static_cast<uint8_t>(value >> (8 * i)));
+}
+
+void disableInterrupts() {
+    auto& m = emu::machine();
+    emu::record(m, Op::DisableInterrupts);
+    m.interruptsEnabled = false;
+}
+
+void enableInterrupts() {
+    auto& m = emu::machine();
+    emu::record(m, Op::EnableInterrupts);
+    m.interruptsEnabled = true;
+}
+
+void biosSetVideoMode(uint8_t mode) {
+    auto& m = emu::machine();
+    emu::record(m, Op::SetVideoMode, 0, mode);
+    emu::adapter::setVideoMode(m, mode);
+    m.attributeIndexState = true;
+    if (m.onModeSet) m.onModeSet(mode);
+}
+
+void biosSetCursor(uint8_t page, uint8_t row, uint8_t column) {
+    auto& m = emu::machine();
+    emu::record(m, Op::SetCursor, row, column, page);
+    m.cursorRow = row;
+    m.cursorColumn = column;
+    if (isatty(STDOUT_FILENO)) {
+        std::printf("\x1b[%d;%dH", row + 1, column + 1);
+        std::fflush(stdout);
+    }
+}
+
+bool biosKeyWaiting() {
+    auto& m = emu::machine();
+    if (m.onKeyPoll) m.onKeyPoll();
+    const bool waiting = !m.keys.empty();
+    emu::record(m, Op::KeyWaiting, 0, waiting ? 1u : 0u);
+    return waiting;
+}
+
+uint16_t mouseReset() {
+    auto& m = emu::machine();
+    uint16_t ax = 0;
+    if (m.mousePresent) {
+        ax = 0xFFFF;
+        m.mouseX = 320;
+        m.mouseY = 100;
+        m.mouseButtons = 0;
+    }
+    emu::record(m, Op::MouseReset, 0, ax);
+    return ax;
+}
+
+MouseRegisters mouseStatus() {
+    auto& m = emu::machine();
+    int x = std::clamp(m.mouseX, 0, 639);
+    const int y = std::clamp(m.mouseY, 0, 199);
+    if (emu::graphicsMouseRange(m)) x &= ~1;  // mode 13h: even columns only
+    const MouseRegisters r{m.mouseButtons, static_cast<uint16_t>(x), static_cast<uint16_t>(y)};
+    emu::record(m, Op::MouseStatus, r.x, r.buttons, r.y);
+    return r;
+}
+
+char dosSwitchChar() {
+    auto& m = emu::machine();
+    emu::record(m, Op::SwitchChar, 0, '/');
+    return '/';
+}
+
+const char* environmentValue(const char* name) {
+    auto& m = emu::machine();
+    const char* value = m.getEnvironment ? m.getEnvironment(name) : std::getenv(name);
+    emu::record(m, Op::Environment, 0, value ? 1u : 0u);
+    return value;
+}
+
+void dosExecute(const char* program, const uint8_t* commandTail) {
+    auto& m = emu::machine();
+    emu::Execution e;
+    e.program = program ? program : "";
+    if (commandTail) {
+        e.lengthByte = commandTail[0];
+        // The tail's text ends at the carriage return, at most 126 characters.
+        for (unsigned i = 1; i <= 127 && commandTail[i] != '\r'; ++i)
+            e.commandTail.push_back(static_cast<char>(commandTail[i]));
+    }
+    std::string word;
+    for (char c : e.commandTail) {
+        if (c == ' ' || c == '\t') {
+            if (!word.empty()) e.arguments.push_back(word);
+            word.clear();
+        } else {
+            word.push_back(c);
+        }
+    }
+    if (!word.empty()) e.arguments.push_back(word);
+
+    if (m.runPrograms && !e.program.empty()) {
+        std::vector<char*> argv;
+        argv.push_back(e.program.data());
+        for (auto& a : e.arguments) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        std::fflush(nullptr);
+        pid_t pid = 0;
+        if (posix_spawn(&pid, e.program.c_str(), nullptr, nullptr, argv.data(), environ) == 0) {
+            int status = 0;
+            pid_t r;
+            do {
+                r = waitpid(pid, &status, 0);
+            } while (r < 0 && errno == EINTR);
+            e.ran = r == pid;
+        }
+    }
+    m.executions.push_back(std::move(e));
+    emu::record(m, Op::Execute, 0, static_cast<uint32_t>(m.executions.size() - 1));
+}
+
+void dosFlushAndReadKey() {
+    auto& m = emu::machine();
+    m.keys.clear();
+    int c = 0;
+    if (m.readKey) {
+        c = m.readKey();
+    } else if (isatty(STDIN_FILENO)) {
+        std::fflush(stdout);
+        termios saved{};
+        const bool haveSettings = tcgetattr(STDIN_FILENO, &saved) == 0;
+        tcflush(STDIN_FILENO, TCIFLUSH);
+        if (haveSettings) {
+            termios raw = saved;
+            raw.c_lflag &= ~static_cast<tcflag_t>(ICANON);
+            raw.c_lflag |= ECHO;
+            raw.c_cc[VMIN] = 1;
+            raw.c_cc[VTIME] = 0;
+            tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+        }
+        unsigned char ch = 0;
+        if (read(STDIN_FILENO, &ch, 1) == 1) c = ch;
+        if (haveSettings) tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+    } else {
+        unsigned char ch = 0;
+        if (read(STDIN_FILENO, &ch, 1) == 1) c = ch;
+    }
+    if (c < 0) c = 0;
+    emu::record(m, Op::FlushAndReadKey, 0, static_cast<uint32_t>(c & 0xFF));
+}
+
+void dosTerminate(uint8_t code) {
+    auto& m = emu::machine();
+    emu::record(m, Op::Terminate, 0, code);
+    m.terminated = true;
+    m.exitCode = code;
+    throw emu::ProgramExit{code};
+}
+
+double sine(double x) { return std::sin(x); }
+double cosine(double x) { return std::cos(x); }
