@@ -1,0 +1,210 @@
+// zol3d-capture: runs the program on the emulated PC with the virtual clock
+// and no window, feeds it a scripted mouse and keyboard, and writes what the
+// screen showed after each page flip.
+#include <cinttypes>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "driver/driver.h"
+#include "native/capture_options.h"
+#include "platform/emu/emu.h"
+#include "render/render.h"
+#include "vga/vga.h"
+
+namespace {
+
+// Thrown from the keyboard poll hook once the last wanted frame is written.
+struct CaptureDone {};
+// Thrown from the hook when a frame cannot be written.
+struct CaptureFailed {
+    std::string message;
+};
+
+struct FrameCounts {
+    uint64_t portWrites = 0;
+    uint64_t stores = 0;
+    uint64_t fills = 0;
+};
+
+FrameCounts countEvents(const std::vector<emu::Event>& log) {
+    FrameCounts c;
+    for (const emu::Event& e : log) {
+        switch (e.op) {
+        case emu::Op::OutByte:
+        case emu::Op::OutWord: ++c.portWrites; break;
+        case emu::Op::StoreByte:
+        case emu::Op::StoreWord:
+        case emu::Op::StoreDword: ++c.stores; break;
+        case emu::Op::FillWords:
+        case emu::Op::FillDwords: ++c.fills; break;
+        default: break;
+        }
+    }
+    return c;
+}
+
+std::string framePath(const std::string& dir, int frame, bool indices) {
+    char name[32];
+    std::snprintf(name, sizeof name, "frame-%04d.%s", frame, indices ? "pgm" : "png");
+    return (std::filesystem::path(dir) / name).string();
+}
+
+bool readFile(const std::string& path, std::string& text) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream s;
+    s << in.rdbuf();
+    text = s.str();
+    return !in.bad();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    native::ParsedCommandLine cl = native::parseCaptureCommandLine(args);
+    if (!cl.ok) {
+        std::cerr << "zol3d-capture: " << cl.error << "\n" << native::captureUsage();
+        return 2;
+    }
+    if (cl.help) {
+        std::cout << native::captureUsage();
+        return 0;
+    }
+    const native::CaptureOptions& options = cl.options;
+
+    std::vector<native::ScriptCommand> script;
+    if (!options.inputScript.empty()) {
+        std::string text;
+        if (!readFile(options.inputScript, text)) {
+            std::cerr << "zol3d-capture: cannot read the input script " << options.inputScript << "\n";
+            return 2;
+        }
+        native::ParsedScript parsed = native::parseScript(text);
+        if (!parsed.ok) {
+            std::cerr << "zol3d-capture: " << options.inputScript << ": " << parsed.error << "\n";
+            return 2;
+        }
+        script = std::move(parsed.commands);
+    }
+
+    std::error_code ec;
+    std::filesystem::create_directories(options.outDir, ec);
+    if (ec) {
+        std::cerr << "zol3d-capture: cannot make the directory " << options.outDir << ": " << ec.message() << "\n";
+        return 1;
+    }
+    const std::string tsvPath = (std::filesystem::path(options.outDir) / "frames.tsv").string();
+    std::FILE* tsv = std::fopen(tsvPath.c_str(), "w");
+    if (!tsv) {
+        std::cerr << "zol3d-capture: cannot write " << tsvPath << "\n";
+        return 1;
+    }
+    std::fputs("frame\tangle0\tangle1\tangle2\tviewDistance\tlineColour\tvisiblePageOffset"
+               "\thorizontal\tvertical\tleftButton\trightButton\tportWrites\tstores\tfills\n",
+               tsv);
+
+    emu::Machine& m = emu::machine();
+    m.reset();
+    m.clockMode = emu::ClockMode::Virtual;
+    m.mousePresent = !options.noMouse;
+    m.runPrograms = false;           // the interpreter is recorded, not started
+    m.readKey = [] { return 0; };    // the final key wait returns at once
+    m.onFrame = nullptr;
+    m.onModeSet = nullptr;
+    m.logging = true;
+
+    int polls = 0;
+    int framesWritten = 0;
+    m.onKeyPoll = [&] {
+        ++polls;
+        // Poll k + 1 means flip k is complete: what the screen shows now is
+        // the picture displayed after frame k, and the program's state is
+        // the one frame k was drawn with.
+        if (polls >= 2) {
+            const int frame = polls - 1;
+            const emu::Picture picture = m.scanOut();
+            const std::string path = framePath(options.outDir, frame, options.indices);
+            if (!(options.indices ? emu::writePgm(picture, path) : emu::writePng(picture, path)))
+                throw CaptureFailed{"cannot write " + path};
+            const FrameCounts counts = countEvents(m.log);
+            std::fprintf(tsv, "%d\t%.17g\t%.17g\t%.17g\t%d\t%d\t%u\t%d\t%d\t%u\t%u\t%" PRIu64 "\t%" PRIu64 "\t%" PRIu64 "\n",
+                         frame, angles[0], angles[1], angles[2], int{viewDistance}, viewDistance / 15,
+                         unsigned{visiblePageOffset}, int{mouseState.horizontal}, int{mouseState.vertical},
+                         unsigned{mouseState.leftButton}, unsigned{mouseState.rightButton}, counts.portWrites,
+                         counts.stores, counts.fills);
+            framesWritten = frame;
+            if (frame >= options.frames) throw CaptureDone{};
+        }
+        m.clearLog();
+        for (const native::ScriptCommand& c : script) {
+            if (c.frame != polls) continue;
+            if (c.kind == native::CommandKind::Mouse) m.setMouse(c.x, c.y, c.buttons);
+            else m.pressKey();
+        }
+    };
+
+    // The program's argument vector: its own name, then STEP and the rest.
+    std::vector<std::string> programArgs{"zol3d"};
+    programArgs.insert(programArgs.end(), options.programArguments.begin(), options.programArguments.end());
+    std::vector<char*> programArgv;
+    for (std::string& a : programArgs) programArgv.push_back(a.data());
+    programArgv.push_back(nullptr);
+
+    // The log is cleared at every poll; before the first poll it holds the
+    // whole start-up, so the mouse reset can be found there.
+    bool stopped = false;
+    int exitCode = -1;
+    try {
+        programMain(static_cast<int>(programArgs.size()), programArgv.data());
+    } catch (const CaptureDone&) {
+        stopped = true;
+    } catch (const emu::ProgramExit& e) {
+        exitCode = e.code;
+    } catch (const CaptureFailed& e) {
+        std::fclose(tsv);
+        std::cerr << "zol3d-capture: " << e.message << "\n";
+        return 1;
+    }
+    m.onKeyPoll = nullptr;
+    if (std::fclose(tsv) != 0) {
+        std::cerr << "zol3d-capture: cannot write " << tsvPath << "\n";
+        return 1;
+    }
+
+    bool mouseReset = false, mouseFound = false;
+    for (const emu::Event& e : m.log) {
+        if (e.op == emu::Op::MouseReset) {
+            mouseReset = true;
+            mouseFound = e.value != 0;
+        }
+    }
+
+    if (stopped) {
+        std::printf("ended: stopped after %d frames\n", framesWritten);
+    } else if (polls > 0) {
+        std::printf("ended: key waiting in frame %d\n", polls);
+    } else if (mouseReset && !mouseFound) {
+        std::printf("ended: no mouse driver\n");
+    } else {
+        std::printf("ended: refused argument\n");
+    }
+    if (stopped) {
+        std::printf("interpreter: not reached (the exit sequence did not run)\n");
+    } else if (m.executions.empty()) {
+        std::printf("interpreter: not run (COMSPEC not set)\n");
+    } else {
+        for (const emu::Execution& x : m.executions)
+            std::printf("interpreter: %s \"%s\" with \"%s\" (length byte %u)\n",
+                        x.ran ? "ran" : "would have run", x.program.c_str(), x.commandTail.c_str(),
+                        unsigned{x.lengthByte});
+    }
+    if (!stopped) std::printf("exit code: %d\n", exitCode);
+    std::printf("frames written: %d\n", framesWritten);
+    return 0;
+}

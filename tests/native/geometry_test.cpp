@@ -1,0 +1,82 @@
+// Where the picture sits in the window and how the pointer maps onto the
+// mouse driver's range.
+#include <gtest/gtest.h>
+
+#include "native/geometry.h"
+
+using native::MousePosition;
+using native::Rect;
+
+TEST(WindowGeometry, PictureIsTheLargestCentred4by3Rectangle) {
+    struct Case {
+        int w, h;
+        Rect expected;
+    };
+    const Case cases[] = {
+        {640, 480, {0, 0, 640, 480}},      // exactly 4:3
+        {320, 240, {0, 0, 320, 240}},
+        {800, 400, {133, 0, 533, 400}},    // too wide: bars left and right
+        {640, 600, {0, 60, 640, 480}},     // too tall: bars above and below
+        {641, 480, {0, 0, 640, 480}},      // one column too wide: bar of 1 on the right
+        {4, 3, {0, 0, 4, 3}},
+        {1, 1, {0, 0, 1, 0}},              // too small to show anything
+        {0, 480, {}},
+        {640, -1, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << " x " << c.h);
+        const Rect r = native::pictureRect(c.w, c.h);
+        EXPECT_EQ(r, c.expected);
+        EXPECT_GE(r.x, 0);
+        EXPECT_GE(r.y, 0);
+        EXPECT_LE(r.x + r.w, std::max(c.w, 0));
+        EXPECT_LE(r.y + r.h, std::max(c.h, 0));
+    }
+}
+
+TEST(WindowGeometry, NearestNeighbourCoversEverySourcePixelInOrder) {
+    // Scaling 320 onto any width at least as large shows every source column,
+    // each in one run of adjacent columns, in order.
+    for (int length : {320, 321, 480, 533, 640, 853, 1279, 1920}) {
+        SCOPED_TRACE(length);
+        int expected = 0;
+        for (int d = 0; d < length; ++d) {
+            const int s = native::sourceIndex(d, length, 320);
+            ASSERT_TRUE(s == expected || s == expected + 1) << d;
+            expected = s;
+        }
+        EXPECT_EQ(native::sourceIndex(0, length, 320), 0);
+        EXPECT_EQ(expected, 319);
+    }
+    EXPECT_EQ(native::sourceIndex(479, 480, 200), 199);
+    EXPECT_EQ(native::sourceIndex(5, 6, 5), 4);  // 6 rows showing 5: the last one doubled
+}
+
+TEST(WindowGeometry, PointerMapsOntoTheDriverRange) {
+    const Rect full{0, 0, 640, 480};
+    const Rect letterboxed = native::pictureRect(800, 400);  // x 133, width 533
+    struct Case {
+        const char* what;
+        int x, y;
+        Rect picture;
+        MousePosition expected;
+    };
+    const Case cases[] = {
+        {"top left corner", 0, 0, full, {0, 0}},
+        {"bottom right corner", 639, 479, full, {639, 199}},
+        {"centre", 320, 240, full, {320, 100}},
+        {"one window pixel per driver column", 101, 12, full, {101, 5}},
+        {"left of the window", -5, 100, full, {0, 41}},
+        {"below the window", 10, 900, full, {10, 199}},
+        {"on the left bar", 50, 200, letterboxed, {0, 100}},
+        {"on the right bar", 790, 200, letterboxed, {639, 100}},
+        {"first picture column", 133, 0, letterboxed, {0, 0}},
+        {"last picture column of 533 (640 * 532 / 533)", 133 + 532, 399, letterboxed, {638, 199}},
+        {"middle of a letterboxed picture", 133 + 266, 200, letterboxed, {319, 100}},
+        {"a picture of no size", 10, 10, Rect{}, {0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(native::mouseFromWindow(c.x, c.y, c.picture), c.expected);
+    }
+}
