@@ -34,8 +34,28 @@ extern ScreenPoint screenPoint;
 extern float scaleX;
 extern float scaleY;
 
+// The intermediate values p, q and r of projectPoint, each stored as a float.
+extern float tempP;
+extern float tempQ;
+extern float tempR;
+// Constants of the mapping from projected coordinates to the viewport.
+extern const int16_t virtualCentreX;
+extern const int16_t virtualCentreY;
+extern const int16_t virtualMaxX;
+extern const int16_t virtualMaxY;
+
+// v rounded to the nearest integer, halfway cases to the even neighbour,
+// whatever rounding mode the FPU is in; a NaN or a value whose rounded result
+// does not fit in 16 bits gives -32768 (as an x87 integer store does).
+int16_t nearest(long double v);
+
 void updateTrig();
 void projectPoint();
 void mapToViewport();
+
+// Frame state: the current segment's first end point in pixels and the
+// index of the segment being drawn.
+extern ScreenPoint lineStart;
+extern int16_t segmentIndex;
 
 void renderFrame();

@@ -1,0 +1,95 @@
+// View state, rotation and projection.
+//
+// Every step is written as one expression in long double (80-bit extended
+// precision on x87, both natively and in the real-mode build) and stored into
+// its float, double or 16-bit destination, so that each step is rounded once,
+// when stored, and the next step reads the stored value. Conversions to 16-bit
+// integers go through nearest(), never through a truncating cast.
+#include "render/render.h"
+
+#include "platform/platform.h"
+
+double angles[3] = {5.68319, 6.28319, 5.79778};
+int16_t viewDistance = 500;
+float translationX = 25.0f;
+float translationY = 0.0f;
+float translationZ = -210.0f;
+float viewportMaxX = 319.0f;
+float viewportMaxY = 199.0f;
+
+double sines[3] = {0, 0, 0};
+double cosines[3] = {0, 0, 0};
+WorkPoint workPoint = {0, 0, 0};
+ScreenPoint screenPoint = {0, 0};
+float tempP = 0;
+float tempQ = 0;
+float tempR = 0;
+float scaleX = 0;
+float scaleY = 0;
+
+extern const int16_t virtualCentreX = 399;
+extern const int16_t virtualCentreY = 299;
+extern const int16_t virtualMaxX = 799;
+// Not twice virtualCentreY plus one: the vertical scale is smaller than the
+// horizontal one on purpose.
+extern const int16_t virtualMaxY = 899;
+
+int16_t nearest(long double v) {
+    // Rounded results from -32768 to 32767 come from v in [-32768.5, 32767.5);
+    // -32768.5 goes to the even -32768. NaN fails both comparisons.
+    if (!(v >= -32768.5L && v < 32767.5L)) {
+        return -32768;
+    }
+    // The cast truncates toward zero whatever the FPU's rounding mode; the
+    // fraction left over is exact, since v has far fewer than 64 integer bits.
+    int32_t whole = static_cast<int32_t>(v);
+    long double fraction = v - static_cast<long double>(whole);
+    if (fraction > 0.5L || (fraction == 0.5L && (whole & 1) != 0)) {
+        ++whole;
+    } else if (fraction < -0.5L || (fraction == -0.5L && (whole & 1) != 0)) {
+        --whole;
+    }
+    if (whole > 32767) {
+        return -32768;
+    }
+    return static_cast<int16_t>(whole);
+}
+
+void updateTrig() {
+    sines[0] = sine(angles[0]);
+    sines[1] = sine(angles[1]);
+    sines[2] = sine(angles[2]);
+    cosines[0] = cosine(angles[0]);
+    cosines[1] = cosine(angles[1]);
+    cosines[2] = cosine(angles[2]);
+}
+
+void projectPoint() {
+    using Ext = long double;
+    const Ext s0 = sines[0], s1 = sines[1], s2 = sines[2];
+    const Ext c0 = cosines[0], c1 = cosines[1], c2 = cosines[2];
+
+    // Mirror in x, then turn in the x-z plane, the x-y plane and the y-z
+    // plane, then place the point in front of the eye.
+    workPoint.x = static_cast<float>(-static_cast<Ext>(workPoint.x));
+    tempP = static_cast<float>(workPoint.x * c0 - workPoint.z * s0);
+    tempQ = static_cast<float>(workPoint.x * s0 + workPoint.z * c0);
+    workPoint.x = static_cast<float>((tempP * c1 + workPoint.y * s1) + translationX);
+    tempR = static_cast<float>(workPoint.y * c1 - tempP * s1);
+    workPoint.z = static_cast<float>((tempQ * c2 - tempR * s2) + translationZ);
+    workPoint.y = static_cast<float>((tempR * c2 + tempQ * s2) + translationY);
+
+    // Perspective division: the product first, then the quotient.
+    screenPoint.x = nearest(static_cast<Ext>(workPoint.x) * viewDistance / workPoint.z);
+    screenPoint.y = nearest(static_cast<Ext>(workPoint.y) * viewDistance / workPoint.z);
+}
+
+void mapToViewport() {
+    using Ext = long double;
+    screenPoint.x = nearest(static_cast<Ext>(screenPoint.x) + virtualCentreX);
+    screenPoint.y = nearest(static_cast<Ext>(screenPoint.y) + virtualCentreY);
+    scaleX = static_cast<float>(static_cast<Ext>(viewportMaxX) / virtualMaxX);
+    scaleY = static_cast<float>(static_cast<Ext>(viewportMaxY) / virtualMaxY);
+    screenPoint.x = nearest(static_cast<Ext>(screenPoint.x) * scaleX);
+    screenPoint.y = nearest(static_cast<Ext>(screenPoint.y) * scaleY);
+}

@@ -1,0 +1,60 @@
+#include "tests/render/display_fakes.h"
+
+#include "line/line.h"
+#include "render/render.h"
+#include "vga/vga.h"
+
+namespace fakes {
+
+std::vector<Record> calls;
+std::function<void()> onClear;
+std::function<void()> afterLine;
+
+void reset() {
+    calls.clear();
+    onClear = nullptr;
+    afterLine = nullptr;
+}
+
+namespace {
+Record snapshot(Call call) {
+    Record r{call};
+    r.segmentIndex = ::segmentIndex;
+    for (int i = 0; i < 3; ++i) {
+        r.sines[i] = ::sines[i];
+    }
+    return r;
+}
+}  // namespace
+
+}  // namespace fakes
+
+uint16_t hiddenPageOffset = 0;
+
+void clearHiddenPage() {
+    fakes::calls.push_back(fakes::snapshot(fakes::Call::Clear));
+    if (fakes::onClear) {
+        fakes::onClear();
+    }
+}
+
+void drawLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint16_t colour, uint16_t pageOffset) {
+    fakes::Record r = fakes::snapshot(fakes::Call::Line);
+    r.x1 = x1;
+    r.y1 = y1;
+    r.x2 = x2;
+    r.y2 = y2;
+    r.colour = colour;
+    r.pageOffset = pageOffset;
+    fakes::calls.push_back(r);
+    if (fakes::afterLine) {
+        fakes::afterLine();
+    }
+}
+
+void flipPage(uint16_t panX, uint16_t panY) {
+    fakes::Record r = fakes::snapshot(fakes::Call::Flip);
+    r.panX = panX;
+    r.panY = panY;
+    fakes::calls.push_back(r);
+}

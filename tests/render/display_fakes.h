@@ -1,0 +1,30 @@
+// Recording stand-ins for the display layer, linked into the renderer's unit
+// tests instead of vga/ and line/.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace fakes {
+
+enum class Call { Clear, Line, Flip };
+
+struct Record {
+    Call call;
+    int16_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    uint16_t colour = 0, pageOffset = 0;  // drawLine
+    uint16_t panX = 0, panY = 0;          // flipPage
+    int16_t segmentIndex = 0;             // the renderer's index during the call
+    double sines[3] = {0, 0, 0};          // the renderer's sines during the call
+};
+
+extern std::vector<Record> calls;
+// Run inside the fake clearHiddenPage and after each fake drawLine, to
+// change state behind the renderer's back.
+extern std::function<void()> onClear;
+extern std::function<void()> afterLine;
+
+void reset();
+
+}  // namespace fakes

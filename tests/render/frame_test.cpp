@@ -1,0 +1,117 @@
+// renderFrame's calls into the display layer, recorded by the fakes: their
+// order, their arguments and the colour that follows the zoom.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "render/render.h"
+#include "tests/render/display_fakes.h"
+#include "tests/render/reference.h"
+#include "tests/render/support.h"
+#include "vga/vga.h"
+
+namespace {
+
+class RenderFrame : public ::testing::Test {
+protected:
+    void SetUp() override { fakes::reset(); }
+    void TearDown() override { fakes::reset(); }
+
+    // Checks one recorded frame: one clear, one line per entry in table
+    // order from the entry's first end to its second, one flip at (0, 0).
+    void expectFrame(const reference::View& view, uint16_t colour, const std::string& what) {
+        ASSERT_EQ(fakes::calls.size(), static_cast<size_t>(logoSegmentCount) + 2) << what;
+        EXPECT_EQ(fakes::calls.front().call, fakes::Call::Clear) << what;
+        const fakes::Record& flip = fakes::calls.back();
+        EXPECT_EQ(flip.call, fakes::Call::Flip) << what;
+        EXPECT_EQ(flip.panX, 0) << what;
+        EXPECT_EQ(flip.panY, 0) << what;
+        for (int k = 0; k < logoSegmentCount; ++k) {
+            const fakes::Record& line = fakes::calls[k + 1];
+            const LogoSegment& s = logoSegments[k];
+            const reference::Projection a = reference::project(view, s.x1, s.y1, s.z1);
+            const reference::Projection b = reference::project(view, s.x2, s.y2, s.z2);
+            const std::string where = what + ", entry " + std::to_string(k);
+            ASSERT_EQ(line.call, fakes::Call::Line) << where;
+            EXPECT_EQ(line.segmentIndex, k) << where;
+            EXPECT_EQ(line.x1, a.column) << where;
+            EXPECT_EQ(line.y1, a.row) << where;
+            EXPECT_EQ(line.x2, b.column) << where;
+            EXPECT_EQ(line.y2, b.row) << where;
+            EXPECT_EQ(line.colour, colour) << where;
+        }
+    }
+};
+
+TEST_F(RenderFrame, CallsAndColourFollowTheZoom) {
+    struct Case {
+        int16_t distance;
+        uint16_t colour;
+    };
+    const Case cases[] = {{500, 33}, {707, 47}, {23, 1}, {14, 0}, {5, 0}, {-4, 0}, {599, 39}};
+    for (const Case& c : cases) {
+        const reference::View view = reference::drawingView(
+            support::initialAngles[0], support::initialAngles[1], support::initialAngles[2], c.distance);
+        support::applyView(view);
+        fakes::reset();
+        renderFrame();
+        expectFrame(view, c.colour, "distance " + std::to_string(c.distance));
+    }
+}
+
+TEST_F(RenderFrame, ProjectsWithTheCurrentAnglesEveryFrame) {
+    const double turns[][3] = {{0, 0, 0}, {1.0, 6.28319, -2.0}, {-123.4, 6.28319, 98.7}};
+    for (const auto& a : turns) {
+        const reference::View view = reference::drawingView(a[0], a[1], a[2], 500);
+        support::applyView(view);
+        sines[0] = sines[1] = sines[2] = 7.0;  // stale values that must not survive
+        fakes::reset();
+        renderFrame();
+        expectFrame(view, 33, "angles " + std::to_string(a[0]));
+        // updateTrig ran before the page was cleared.
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(fakes::calls.front().sines[i], std::sin(a[i]));
+        }
+    }
+}
+
+TEST_F(RenderFrame, ColourIsTakenBeforeTheClearAndKeptForTheFrame) {
+    support::applyView(reference::drawingView(0.3, 6.28319, -0.2, 500));
+    fakes::onClear = [] { viewDistance = 707; };
+    renderFrame();
+    ASSERT_EQ(fakes::calls.size(), static_cast<size_t>(logoSegmentCount) + 2);
+    for (size_t k = 1; k + 1 < fakes::calls.size(); ++k) {
+        EXPECT_EQ(fakes::calls[k].colour, 33) << k;
+    }
+}
+
+TEST_F(RenderFrame, PageOffsetIsReadAfreshForEveryLine) {
+    support::applyView(reference::drawingView(0.3, 6.28319, -0.2, 500));
+    hiddenPageOffset = 32400;
+    fakes::afterLine = [] { hiddenPageOffset = static_cast<uint16_t>(hiddenPageOffset + 3); };
+    renderFrame();
+    ASSERT_EQ(fakes::calls.size(), static_cast<size_t>(logoSegmentCount) + 2);
+    for (int k = 0; k < logoSegmentCount; ++k) {
+        EXPECT_EQ(fakes::calls[k + 1].pageOffset, static_cast<uint16_t>(32400 + 3 * k)) << k;
+    }
+    EXPECT_EQ(segmentIndex, logoSegmentCount);
+    hiddenPageOffset = 0;
+}
+
+// An edge seen end on projects both ends to one pixel, and is still drawn.
+TEST_F(RenderFrame, EndOnDepthEdgesAreStillHandedToDrawLine) {
+    const reference::View view = reference::drawingView(0, 0, 0, 14);
+    support::applyView(view);
+    renderFrame();
+    expectFrame(view, 0, "distance 14, angles 0");
+    int singlePixel = 0;
+    for (const fakes::Record& r : fakes::calls) {
+        if (r.call == fakes::Call::Line && r.x1 == r.x2 && r.y1 == r.y2) {
+            ++singlePixel;
+        }
+    }
+    EXPECT_GT(singlePixel, 0);
+}
+
+}  // namespace
