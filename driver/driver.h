@@ -12,6 +12,7 @@ struct MouseState {
 extern MouseState mouseState;
 
 extern float rotationStep;
+inline constexpr double rotationStepLimit = 0.3;
 extern float zoomStep;
 extern int16_t verticalReference;
 extern int16_t horizontalReference;
@@ -22,6 +23,15 @@ void readMouse();
 [[noreturn]] void quitToShell();
 
 void initDisplay();
+
+// The first argument as the rotation step: decimal text rounded to the
+// nearest double, then to single precision; a null argument gives 0.
+float argumentToStep(const char* argument);
+// True when the step is above the limit, zero (of either sign) or not a number.
+bool stepRefused(float step);
+// One frame's reaction to the mouse: at most one rotation step per axis
+// against the references, and the zoom while a button is held.
+void turnAndZoom();
 
 // The program: argv[1] is the rotation step. Never returns.
 [[noreturn]] void programMain(int argc, char** argv);
