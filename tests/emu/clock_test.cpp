@@ -1,0 +1,164 @@
+// The display clock behind Input Status 1: its edges at mode 13h timing, the
+// frames it starts, and the two clock modes.
+
+#include <time.h>
+
+#include <chrono>
+#include <vector>
+
+#include "tests/emu/emu_fixture.h"
+
+namespace {
+
+using ClockTest = EmuTest;
+
+struct StatusRun {
+    uint8_t bits;
+    uint64_t length;
+    bool operator==(const StatusRun&) const = default;
+};
+
+// What Input Status 1 shows over one frame from its first displayed line:
+// 400 lines of 640 displayed and 160 blanked dots, the last blanking running
+// on into the vertical blanking, the retrace on lines 412 and 413, and the
+// blanking up to the end of line 448.
+std::vector<StatusRun> expectedFrame() {
+    std::vector<StatusRun> runs;
+    for (int line = 0; line < 399; ++line) {
+        runs.push_back({0x00, 640});
+        runs.push_back({0x01, 160});
+    }
+    runs.push_back({0x00, 640});
+    runs.push_back({0x01, 160 + 12 * 800});
+    runs.push_back({0x09, 2 * 800});
+    runs.push_back({0x01, 35 * 800});
+    return runs;
+}
+
+TEST_F(ClockTest, EveryReadSeesTheNextEdgeOfTheModeThirteenTiming) {
+    std::vector<StatusRun> frame = expectedFrame();
+    uint64_t total = 0;
+    for (const StatusRun& r : frame) total += r.length;
+    ASSERT_EQ(total, emu::dotsPerFrame);
+    ASSERT_EQ(emu::dotsPerFrame, 449u * 800u);
+
+    // Three frames of reads: each read returns the bits of the run it begins,
+    // and the clock stands at the start of the next run afterwards.
+    for (int f = 0; f < 3; ++f) {
+        for (size_t i = 0; i < frame.size(); ++i) {
+            const uint64_t before = m.dots;
+            const uint8_t bits = inByte(0x3DA);
+            ASSERT_EQ((StatusRun{bits, m.dots - before}), frame[i]) << "frame " << f << " run " << i;
+        }
+        EXPECT_EQ(m.dots, (f + 1) * uint64_t{emu::dotsPerFrame});
+        EXPECT_EQ(m.frames, uint64_t(f + 1));
+    }
+}
+
+TEST_F(ClockTest, RetraceStartsOneFrameApartAndLatchTheStartAddress) {
+    biosSetVideoMode(0x13);
+    std::vector<uint64_t> retraceStarts;
+    std::vector<uint16_t> shown;
+    m.onFrame = [&](const emu::Picture& picture) {
+        retraceStarts.push_back(m.dots);
+        shown.push_back(m.latchedStartAddress);
+        EXPECT_EQ(picture.palette[40], (emu::Rgb{255, 0, 0}));
+    };
+    for (uint16_t frame = 0; frame < 5; ++frame) {
+        const uint16_t start = static_cast<uint16_t>(0x1111 * (frame + 1));
+        while (inByte(0x3DA) & 0x01) {}        // active display
+        setCrtc(0x0D, static_cast<uint8_t>(start));
+        setCrtc(0x0C, static_cast<uint8_t>(start >> 8));
+        while (!(inByte(0x3DA) & 0x08)) {}     // retrace begins
+        // A change during the retrace waits for the next frame.
+        setCrtc(0x0C, 0xEE);
+        EXPECT_EQ(m.latchedStartAddress, start);
+        while (inByte(0x3DA) & 0x08) {}        // retrace ends
+    }
+    ASSERT_EQ(retraceStarts.size(), 5u);
+    EXPECT_EQ(retraceStarts[0], 412u * 800u);
+    for (size_t i = 1; i < retraceStarts.size(); ++i)
+        EXPECT_EQ(retraceStarts[i] - retraceStarts[i - 1], emu::dotsPerFrame);
+    EXPECT_EQ(shown, (std::vector<uint16_t>{0x1111, 0x2222, 0x3333, 0x4444, 0x5555}));
+    EXPECT_EQ(m.frames, 5u);
+}
+
+// One run of a small page-flipping loop with a picture captured at every
+// frame: the same from every reset.
+struct Trace {
+    std::vector<emu::Event> log;
+    std::vector<uint8_t> corners;
+    uint64_t dots, frames;
+};
+
+Trace flipLoop(emu::Machine& m) {
+    Trace t{};
+    m.onFrame = [&](const emu::Picture& p) { t.corners.push_back(p.at(0, 0)); };
+    m.logging = true;
+    biosSetVideoMode(0x13);
+    for (uint8_t f = 0; f < 20; ++f) {
+        storeByte(static_cast<uint16_t>(4 * 80 * (f % 2)), f);
+        while (inByte(0x3DA) & 0x01) {}
+        outWord(0x3D4, static_cast<uint16_t>(0x0C | ((f % 2) ? 0x0000 : 0x5000)));
+        outWord(0x3D4, static_cast<uint16_t>(0x0D | ((f % 2) ? 0x5000 : 0x0000)));
+        while (!(inByte(0x3DA) & 0x08)) {}
+        while (inByte(0x3DA) & 0x08) {}
+    }
+    t.log = m.log;
+    t.dots = m.dots;
+    t.frames = m.frames;
+    m.onFrame = nullptr;
+    return t;
+}
+
+TEST_F(ClockTest, VirtualClockRunsAreDeterministic) {
+    const Trace first = flipLoop(m);
+    m.reset();
+    const Trace second = flipLoop(m);
+    EXPECT_EQ(first.frames, 20u);
+    EXPECT_EQ(first.corners.size(), 20u);
+    EXPECT_EQ(first.log, second.log);
+    EXPECT_EQ(first.corners, second.corners);
+    EXPECT_EQ(first.dots, second.dots);
+    EXPECT_EQ(first.frames, second.frames);
+}
+
+double processCpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+TEST_F(ClockTest, RealTimeNeverRunsAheadOfTheWallClockAndSleepsWhilePolling) {
+    m.clockMode = emu::ClockMode::RealTime;
+    const auto wallStart = std::chrono::steady_clock::now();
+    const double cpuStart = processCpuSeconds();
+    while (m.frames < 35) inByte(0x3DA);
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+    const double cpu = processCpuSeconds() - cpuStart;
+    // The 35th retrace begins 412 lines plus 34 frames after the clock's start.
+    const double emulated = (412.0 * 800.0 + 34.0 * emu::dotsPerFrame) / emu::dotClockHz;
+    EXPECT_GE(wall, emulated - 0.002);
+    EXPECT_GE(static_cast<double>(m.dots) / emu::dotClockHz, emulated);
+    // Polling sleeps instead of spinning: far less processor time than wall time.
+    EXPECT_LT(cpu, 0.5 * wall) << "cpu " << cpu << " s, wall " << wall << " s";
+}
+
+TEST_F(ClockTest, SwitchingToRealTimeStartsTheWallClockFromTheEmulatedTime) {
+    // A long virtual run first: real time must not then wait for the wall
+    // clock to reach the emulated time (that would take a minute).
+    while (m.frames < 4000) inByte(0x3DA);
+    m.clockMode = emu::ClockMode::RealTime;
+    const auto wallStart = std::chrono::steady_clock::now();
+    while (m.frames < 4007) inByte(0x3DA);
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+    EXPECT_GE(wall, 6.0 * emu::dotsPerFrame / emu::dotClockHz);
+    EXPECT_LT(wall, 20.0);
+    // And back: virtual time jumps at once again.
+    m.clockMode = emu::ClockMode::Virtual;
+    const auto again = std::chrono::steady_clock::now();
+    while (m.frames < 8000) inByte(0x3DA);
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - again).count(), 20.0);
+}
+
+}  // namespace
