@@ -1,0 +1,254 @@
+// Whole runs of zol3d-capture: the program on the emulated PC fed by a
+// script, checked in frames.tsv, the pictures and the report of how it ended.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "tests/native/support.h"
+
+namespace ts = testsupport;
+
+namespace {
+
+const std::string capture = ZOL3D_CAPTURE;
+
+std::string frameName(const std::string& dir, int frame, const char* ext) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/frame-%04d.%s", frame, ext);
+    return dir + name;
+}
+
+// The logo's orientation when the program loads.
+const double initialAngles[3] = {5.68319, 6.28319, 5.79778};
+
+std::string g17(double v) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%.17g", v);
+    return text;
+}
+
+// The script of the mouse test and what each frame must show. The driver
+// starts with the references 100 (vertical) and 150 (horizontal); the mouse
+// reset puts the pointer at 320, 100.
+const char* const movingScript =
+    "# frame 1: the pointer at its reset position, right of the reference\n"
+    "2 mouse 600 20        # far right and up\n"
+    "3 mouse 603 19        # a little right (603 reads as 602) and up\n"
+    "4 mouse 603 19 right  # no movement, zoom out\n"
+    "6 mouse 10 190 right  # left and down, still zooming out\n"
+    "7 mouse 10 190 left right\n"
+    "8 mouse 10 190 left\n"
+    "9 mouse 10 190 middle # the middle button alone is no button\n"
+    "11 key\n";
+
+struct ExpectedFrame {
+    int horizontal, vertical, left, right;
+    int turn0, turn2;  // -1, 0 or +1 steps this frame on angles[0] and angles[2]
+    int viewDistance, lineColour;
+};
+const ExpectedFrame movingFrames[] = {
+    {320, 100, 0, 0, +1, 0, 500, 33},
+    {600, 20, 0, 0, +1, +1, 500, 33},
+    {602, 19, 0, 0, +1, +1, 500, 33},
+    {602, 19, 0, 255, 0, 0, 491, 32},
+    {602, 19, 0, 255, 0, 0, 482, 32},
+    {10, 190, 0, 255, -1, -1, 473, 31},
+    {10, 190, 255, 255, 0, 0, 473, 31},
+    {10, 190, 255, 0, 0, 0, 482, 32},
+    {10, 190, 0, 0, 0, 0, 482, 32},
+    {10, 190, 0, 0, 0, 0, 482, 32},
+};
+
+struct CaptureRun {
+    ts::Result result;
+    ts::Table table;
+    std::string dir;
+};
+
+CaptureRun runCapture(std::vector<std::string> options, const std::string& script, std::vector<std::string> step,
+                      const ts::Environment& env = {{}, {"COMSPEC"}}) {
+    CaptureRun r;
+    r.dir = ts::makeTempDir("capture");
+    std::vector<std::string> argv{capture, "--out", r.dir};
+    if (!script.empty()) {
+        ts::writeText(r.dir + "/script.txt", script);
+        argv.insert(argv.end(), {"--input", r.dir + "/script.txt"});
+    }
+    argv.insert(argv.end(), options.begin(), options.end());
+    argv.insert(argv.end(), step.begin(), step.end());
+    r.result = ts::run(argv, env);
+    r.table = ts::readTsv(r.dir + "/frames.tsv");
+    return r;
+}
+
+TEST(CaptureRun, MouseTurnsOneStepPerAxisPerFrameAndButtonsZoom) {
+    const CaptureRun png = runCapture({"--frames", "50"}, movingScript, {"0.05"});
+    ASSERT_EQ(png.result.status, 0) << png.result.err;
+    EXPECT_NE(png.result.out.find("ended: key waiting in frame 11"), std::string::npos) << png.result.out;
+
+    const ts::Table& t = png.table;
+    const std::vector<std::string> header{"frame", "angle0", "angle1", "angle2", "viewDistance", "lineColour",
+                                          "visiblePageOffset", "horizontal", "vertical", "leftButton",
+                                          "rightButton", "portWrites", "stores", "fills"};
+    EXPECT_EQ(t.header, header);
+    ASSERT_EQ(t.rows.size(), std::size(movingFrames));
+
+    const double step = static_cast<double>(0.05f);
+    double angle0 = initialAngles[0], angle2 = initialAngles[2];
+    for (size_t k = 0; k < t.rows.size(); ++k) {
+        SCOPED_TRACE(testing::Message() << "frame " << k + 1);
+        const ExpectedFrame& e = movingFrames[k];
+        if (e.turn0 > 0) angle0 = angle0 + step;
+        if (e.turn0 < 0) angle0 = angle0 - step;
+        if (e.turn2 > 0) angle2 = angle2 + step;
+        if (e.turn2 < 0) angle2 = angle2 - step;
+        EXPECT_EQ(t.cell(k, "frame"), std::to_string(k + 1));
+        EXPECT_EQ(t.cell(k, "angle0"), g17(angle0));
+        EXPECT_EQ(t.cell(k, "angle1"), g17(initialAngles[1]));
+        EXPECT_EQ(t.cell(k, "angle2"), g17(angle2));
+        EXPECT_EQ(t.cell(k, "viewDistance"), std::to_string(e.viewDistance));
+        EXPECT_EQ(t.cell(k, "lineColour"), std::to_string(e.lineColour));
+        EXPECT_EQ(t.cell(k, "horizontal"), std::to_string(e.horizontal));
+        EXPECT_EQ(t.cell(k, "vertical"), std::to_string(e.vertical));
+        EXPECT_EQ(t.cell(k, "leftButton"), std::to_string(e.left));
+        EXPECT_EQ(t.cell(k, "rightButton"), std::to_string(e.right));
+        EXPECT_GT(std::stol(t.cell(k, "portWrites")), 0);
+        EXPECT_GT(std::stol(t.cell(k, "stores")), 0);
+        // Two pages take turns on the screen.
+        if (k >= 1) {
+            EXPECT_NE(t.cell(k, "visiblePageOffset"), t.cell(k - 1, "visiblePageOffset"));
+        }
+        if (k >= 2) {
+            EXPECT_EQ(t.cell(k, "visiblePageOffset"), t.cell(k - 2, "visiblePageOffset"));
+        }
+        EXPECT_TRUE(ts::fileExists(frameName(png.dir, static_cast<int>(k) + 1, "png")));
+    }
+    EXPECT_FALSE(ts::fileExists(frameName(png.dir, static_cast<int>(t.rows.size()) + 1, "png")));
+
+    // The same state shows the same picture whichever page holds it; a zoom
+    // step changes it.
+    const ts::RgbImage f9 = ts::readPng(frameName(png.dir, 9, "png"));
+    const ts::RgbImage f10 = ts::readPng(frameName(png.dir, 10, "png"));
+    const ts::RgbImage f4 = ts::readPng(frameName(png.dir, 4, "png"));
+    const ts::RgbImage f5 = ts::readPng(frameName(png.dir, 5, "png"));
+    ASSERT_TRUE(f9.ok() && f10.ok() && f4.ok() && f5.ok());
+    EXPECT_EQ(f9.width, 320);
+    EXPECT_EQ(f9.height, 200);
+    EXPECT_EQ(f9.rgb, f10.rgb);
+    EXPECT_NE(f4.rgb, f5.rgb);
+
+    // The palette indices: every lit pixel of frame k is in frame k's line
+    // colour, and the logo is there.
+    const CaptureRun pgm = runCapture({"--frames", "50", "--indices"}, movingScript, {"0.05"});
+    ASSERT_EQ(pgm.result.status, 0) << pgm.result.err;
+    ASSERT_EQ(pgm.table.rows, t.rows);
+    for (size_t k = 0; k < pgm.table.rows.size(); ++k) {
+        SCOPED_TRACE(testing::Message() << "frame " << k + 1);
+        EXPECT_FALSE(ts::fileExists(frameName(pgm.dir, static_cast<int>(k) + 1, "png")));
+        const ts::GreyImage img = ts::readPgm(frameName(pgm.dir, static_cast<int>(k) + 1, "pgm"));
+        ASSERT_TRUE(img.ok());
+        EXPECT_EQ(img.width, 320);
+        EXPECT_EQ(img.height, 200);
+        const int colour = std::stoi(pgm.table.cell(k, "lineColour"));
+        int lit = 0, other = 0;
+        for (uint8_t v : img.value) {
+            if (v == colour) ++lit;
+            else if (v != 0) ++other;
+        }
+        EXPECT_GT(lit, 500);
+        EXPECT_EQ(other, 0);
+    }
+}
+
+TEST(CaptureRun, NegativeStepTurnsTheOtherWay) {
+    const CaptureRun r = runCapture({"--frames", "2"}, "2 mouse 320 40\n", {"--", "-1"});
+    ASSERT_EQ(r.result.status, 0) << r.result.err;
+    ASSERT_EQ(r.table.rows.size(), 2u);
+    // Right of the reference at frame 1, up at frame 2: each a step of -1.
+    EXPECT_EQ(r.table.cell(0, "angle0"), g17(initialAngles[0] + -1.0));
+    EXPECT_EQ(r.table.cell(0, "angle2"), g17(initialAngles[2]));
+    EXPECT_EQ(r.table.cell(1, "angle0"), g17(initialAngles[0] + -1.0));
+    EXPECT_EQ(r.table.cell(1, "angle2"), g17(initialAngles[2] + -1.0));
+}
+
+TEST(CaptureRun, ExitPaths) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> options;
+        std::string script;
+        std::vector<std::string> step;
+        const char* ended;
+        size_t rows;
+    };
+    const Case cases[] = {
+        {"argument above the limit", {}, "", {"0.3"}, "ended: refused argument\n", 0},
+        {"argument zero", {}, "", {"0"}, "ended: refused argument\n", 0},
+        {"no argument", {}, "", {}, "ended: refused argument\n", 0},
+        {"-INF passes the check", {"--frames", "2"}, "", {"--", "-INF"}, "ended: stopped after 2 frames\n", 2},
+        {"no mouse driver", {"--no-mouse"}, "", {"0.05"}, "ended: no mouse driver\n", 0},
+        {"a refused argument comes before the mouse", {"--no-mouse"}, "", {"x"}, "ended: refused argument\n", 0},
+        {"key waiting at the first poll", {"--frames", "5"}, "1 key\n", {"0.05"}, "ended: key waiting in frame 1\n", 0},
+        {"key at frame 3", {"--frames", "5"}, "3 key\n", {"0.05"}, "ended: key waiting in frame 3\n", 2},
+        {"key after the last frame", {"--frames", "3"}, "4 key\n", {"0.05"}, "ended: stopped after 3 frames\n", 3},
+        {"default: one frame", {}, "", {"0.05"}, "ended: stopped after 1 frames\n", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const CaptureRun r = runCapture(c.options, c.script, c.step);
+        ASSERT_EQ(r.result.status, 0) << r.result.err;
+        EXPECT_NE(r.result.out.find(c.ended), std::string::npos) << r.result.out;
+        EXPECT_EQ(r.table.header.size(), 14u);
+        EXPECT_EQ(r.table.rows.size(), c.rows);
+        const bool exitSequence = std::string(c.ended).find("stopped") == std::string::npos;
+        EXPECT_EQ(r.result.out.find("exit code: 0\n") != std::string::npos, exitSequence) << r.result.out;
+        EXPECT_EQ(r.result.out.find("interpreter: not run (COMSPEC not set)") != std::string::npos, exitSequence)
+            << r.result.out;
+    }
+}
+
+TEST(CaptureRun, InterpreterIsRecordedNotRun) {
+    const std::string dir = ts::makeTempDir("comspec");
+    const std::string fixture = dir + "/interpreter";
+    ts::writeText(fixture, "#!/bin/sh\necho \"$@\" > " + dir + "/ran\n");
+    chmod(fixture.c_str(), 0755);
+    for (const char* step : {"0.3", "0.05"}) {
+        SCOPED_TRACE(step);
+        const CaptureRun r = runCapture({}, "1 key\n", {step}, {{"COMSPEC=" + fixture}, {}});
+        ASSERT_EQ(r.result.status, 0) << r.result.err;
+        EXPECT_NE(r.result.out.find("interpreter: would have run \"" + fixture + "\" with \"/c ZOL.COM\" (length byte 10)"),
+                  std::string::npos)
+            << r.result.out;
+        EXPECT_FALSE(ts::fileExists(dir + "/ran"));
+    }
+}
+
+TEST(CaptureRun, BadCommandLinesAndScriptsAreRefusedWithStatus2) {
+    const std::string dir = ts::makeTempDir("bad");
+    ts::writeText(dir + "/bad.txt", "1 key\n2 wiggle\n");
+    struct Case {
+        std::vector<std::string> args;
+        const char* inError;
+        bool usage;  // the usage follows an error on the command line
+    };
+    const Case cases[] = {
+        {{"0.05"}, "--out", true},
+        {{"--out", dir, "-1"}, "unknown option '-1'", true},
+        {{"--frames", "0", "--out", dir, "0.05"}, "--frames", true},
+        {{"--out", dir, "--input", dir + "/missing.txt", "0.05"}, "missing.txt", false},
+        {{"--out", dir, "--input", dir + "/bad.txt", "0.05"}, "bad.txt: line 2:", false},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> argv{capture};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        const ts::Result r = ts::run(argv);
+        SCOPED_TRACE(r.err);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find(c.inError), std::string::npos);
+        EXPECT_EQ(r.err.find("usage: zol3d-capture") != std::string::npos, c.usage);
+        EXPECT_TRUE(r.out.empty());
+        EXPECT_FALSE(ts::fileExists(dir + "/frames.tsv"));
+    }
+}
+
+}  // namespace
