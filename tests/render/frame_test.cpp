@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <string>
+#include <utility>
 
 #include "render/render.h"
 #include "tests/render/display_fakes.h"
@@ -112,6 +114,42 @@ TEST_F(RenderFrame, EndOnDepthEdgesAreStillHandedToDrawLine) {
         }
     }
     EXPECT_GT(singlePixel, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Whatever the orientation, the ends handed to drawLine stay within the
+// columns and rows that the model's bounds allow: inside the page's rows
+// up to distance 590, at most 19 rows above it at 707.
+TEST_F(RenderFrame, LineEndsStayWithinTheRangeOfTheirDistance) {
+    struct Case {
+        int16_t distance;
+        int minColumn, maxColumn, minRow, maxRow;
+    };
+    const Case cases[] = {{590, 0, 320, 0, 218}, {707, 0, 320, -19, 218}, {-4, 177, 181, 97, 101}};
+    std::mt19937 random(4242);
+    std::uniform_real_distribution<double> angle(-40.0, 40.0);
+    for (const Case& c : cases) {
+        for (int trial = 0; trial < 300; ++trial) {
+            support::applyView(reference::drawingView(angle(random), support::initialAngles[1], angle(random),
+                                                      c.distance));
+            fakes::reset();
+            renderFrame();
+            for (const fakes::Record& r : fakes::calls) {
+                if (r.call != fakes::Call::Line) {
+                    continue;
+                }
+                for (const auto& [x, y] : {std::pair{r.x1, r.y1}, std::pair{r.x2, r.y2}}) {
+                    ASSERT_GE(x, c.minColumn) << "distance " << c.distance;
+                    ASSERT_LE(x, c.maxColumn) << "distance " << c.distance;
+                    ASSERT_GE(y, c.minRow) << "distance " << c.distance;
+                    ASSERT_LE(y, c.maxRow) << "distance " << c.distance;
+                }
+            }
+        }
+    }
 }
 
 }  // namespace
