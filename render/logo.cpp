@@ -14,6 +14,9 @@
 //      in chain order.
 #include "render/render.h"
 
+// The table is also a run of points, three 16-bit integers each, back to back.
+static_assert(sizeof(LogoSegment) == 6 * sizeof(int16_t));
+
 namespace {
 
 // One corner of an outline chain; a chain of n corners gives n entries,
