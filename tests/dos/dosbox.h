@@ -1,0 +1,111 @@
+// Runs DOS programs in DOSBox under a private Xvfb server for the end-to-end
+// tests: a free display, a generated configuration, HOME in a temporary
+// folder, the window awaited, Ctrl+F5 screenshots, keys and mouse through
+// xdotool. Only the processes started here are ended, by their pid.
+#pragma once
+
+#include <sys/types.h>
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace dosbox {
+
+using Clock = std::chrono::steady_clock;
+using Seconds = std::chrono::duration<double>;
+
+// A picture as palette indices with its palette (8-bit components).
+struct Indexed {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> index;
+    std::vector<std::array<uint8_t, 3>> palette;  // 256 entries
+    uint8_t at(int x, int y) const { return index[size_t(y) * size_t(width) + size_t(x)]; }
+};
+
+// An RGB picture.
+struct Rgb {
+    int width = 0;
+    int height = 0;
+    std::vector<std::array<uint8_t, 3>> pixel;
+};
+
+bool readIndexedPng(const std::string& path, Indexed& out, std::string& error);
+bool readRgbPng(const std::string& path, Rgb& out, std::string& error);
+bool readPgm(const std::string& path, Indexed& out, std::string& error);
+
+// Runs argv to its end (bounded), stdout and stderr into output.
+int runCommand(const std::vector<std::string>& argv, std::string& output,
+               Seconds timeout = Seconds(120));
+
+std::string readText(const std::string& path);
+bool fileExists(const std::string& path);
+
+// Polls condition every 20 ms until it holds or timeout passes.
+bool waitFor(const std::function<bool()>& condition, Seconds timeout);
+
+class Xvfb {
+public:
+    Xvfb();  // starts a server on a free display; check ok()
+    ~Xvfb();
+    Xvfb(const Xvfb&) = delete;
+    Xvfb& operator=(const Xvfb&) = delete;
+    bool ok() const { return pid_ > 0; }
+    const std::string& display() const { return display_; }
+    const std::string& error() const { return error_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string display_;
+    std::string error_;
+};
+
+class Session {
+public:
+    // A temporary folder that becomes drive C:, with captures/ and home/.
+    Session();
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    const std::string& drive() const { return drive_; }
+    std::string path(const std::string& name) const { return drive_ + "/" + name; }
+    void copyIn(const std::string& from, const std::string& name);
+    void writeFile(const std::string& name, const std::string& text);
+
+    // Starts DOSBox with the autoexec "mount c <drive>", "c:", the lines and
+    // "exit", and waits for its window.
+    bool start(const Xvfb& x, const std::vector<std::string>& autoexec);
+    bool running();
+    // Waits for DOSBox to end by itself; false on timeout.
+    bool waitExit(Seconds timeout);
+
+    // Ctrl+F5, retried until a new file appears in the captures folder;
+    // empty on failure.
+    std::string screenshot();
+    bool key(const std::string& keys);
+    bool mouseMove(int windowX, int windowY);  // relative to the window
+    bool mouseDown(int button);
+    bool mouseUp(int button);
+    bool windowSize(int& width, int& height);
+
+    const std::string& error() const { return error_; }
+    std::string log() const;
+
+private:
+    bool xdotool(std::vector<std::string> args, std::string* out = nullptr);
+    bool focus();
+    size_t captureCount() const;
+
+    std::string root_, drive_, captures_, home_;
+    std::string displayName_;
+    pid_t pid_ = -1;
+    std::string window_;
+    std::string error_;
+};
+
+}  // namespace dosbox

@@ -1,0 +1,308 @@
+// ZOL3D.COM in DOSBox under Xvfb, checked against the native build.
+//
+// DOSBox's VGA, BIOS, DOS, command interpreter and mouse driver are an
+// implementation nobody here wrote: its screenshots must match, index for
+// index, what zol3d-capture gives on our emulated PC for the same state.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/emu/emu.h"
+#include "tests/dos/dosbox.h"
+
+using dosbox::Indexed;
+using dosbox::Rgb;
+using dosbox::Seconds;
+using dosbox::Session;
+using dosbox::Xvfb;
+
+namespace {
+
+constexpr int width = 320;
+constexpr int height = 200;
+
+// The fixtures' files, kept in the session's drive.
+const char* const markFile = "MARK.TXT";
+const char* const resultFile = "RC.TXT";
+
+std::string temporaryFolder() {
+    char name[] = "/tmp/zol-capture-XXXXXX";
+    return mkdtemp(name) ? name : "";
+}
+
+// zol3d-capture of STEP for frames frames with the script; the indices of
+// the last frame, and its RGB picture.
+struct Expected {
+    Indexed indices;
+    Rgb colours;
+};
+
+std::string frameName(int frame, const char* extension) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/frame-%04d.%s", frame, extension);
+    return name;
+}
+
+::testing::AssertionResult capture(const std::string& step, int frames, const std::string& script,
+                                   std::vector<int> wanted, std::vector<Expected>& out) {
+    std::string dir = temporaryFolder();
+    std::string scriptPath = dir + "/input.txt";
+    {
+        std::ofstream s(scriptPath);
+        s << script;
+    }
+    for (bool indices : {true, false}) {
+        std::vector<std::string> argv = {ZOL_CAPTURE, "--frames", std::to_string(frames), "--input", scriptPath};
+        if (indices) argv.push_back("--indices");
+        argv.insert(argv.end(), {"--out", dir + (indices ? "/i" : "/c"), "--", step});
+        std::string output;
+        if (dosbox::runCommand(argv, output) != 0) {
+            return ::testing::AssertionFailure() << "zol3d-capture failed: " << output;
+        }
+    }
+    out.clear();
+    for (int frame : wanted) {
+        Expected e;
+        std::string error;
+        if (!dosbox::readPgm(dir + "/i" + frameName(frame, "pgm"), e.indices, error) ||
+            !dosbox::readRgbPng(dir + "/c" + frameName(frame, "png"), e.colours, error)) {
+            return ::testing::AssertionFailure() << error;
+        }
+        out.push_back(std::move(e));
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+    return ::testing::AssertionSuccess();
+}
+
+// The number of pixels whose index differs, with the first few listed.
+std::string indexDifferences(const Indexed& shot, const Indexed& expected, int& count) {
+    std::ostringstream s;
+    count = 0;
+    if (shot.width != expected.width || shot.height != expected.height) {
+        count = -1;
+        s << "size " << shot.width << " x " << shot.height << " instead of " << expected.width << " x "
+          << expected.height;
+        return s.str();
+    }
+    for (int y = 0; y < shot.height; ++y) {
+        for (int x = 0; x < shot.width; ++x) {
+            if (shot.at(x, y) != expected.at(x, y)) {
+                if (count < 8) {
+                    s << " (" << x << "," << y << "): " << int(shot.at(x, y)) << " not " << int(expected.at(x, y));
+                }
+                ++count;
+            }
+        }
+    }
+    return s.str();
+}
+
+// Takes screenshots until one of 320 x 200 matches expected index for index;
+// false (with the last difference) when none does within the time.
+::testing::AssertionResult awaitPicture(Session& session, const Expected& expected, Indexed& shot,
+                                        Seconds timeout = Seconds(30)) {
+    auto deadline = dosbox::Clock::now() + timeout;
+    std::string last = "no screenshot";
+    do {
+        std::string path = session.screenshot();
+        if (path.empty()) return ::testing::AssertionFailure() << session.error();
+        std::string error;
+        if (!dosbox::readIndexedPng(path, shot, error)) {
+            last = error;
+            continue;
+        }
+        int count = 0;
+        std::string differences = indexDifferences(shot, expected.indices, count);
+        if (count == 0) return ::testing::AssertionSuccess();
+        last = path + ": " + std::to_string(count) + " pixels differ:" + differences;
+    } while (dosbox::Clock::now() < deadline);
+    return ::testing::AssertionFailure() << last;
+}
+
+// The screenshot's palette, pixel by pixel, gives the capture's colours, and
+// as a whole is the BIOS's mode 13h table with the grey ramp over entries 1
+// to 66 (the DAC keeps 6 bits: 64, 65, 66 show as 0, 1, 2).
+void expectColours(const Indexed& shot, const Expected& expected) {
+    int wrongPixels = 0;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const auto& colour = shot.palette[shot.at(x, y)];
+            const auto& want = expected.colours.pixel[size_t(y * width + x)];
+            if (colour != want && wrongPixels++ < 4) {
+                ADD_FAILURE() << "pixel (" << x << "," << y << ") index " << int(shot.at(x, y)) << " shows "
+                              << int(colour[0]) << "," << int(colour[1]) << "," << int(colour[2]);
+            }
+        }
+    }
+    EXPECT_EQ(wrongPixels, 0);
+    auto widen = [](int v) { return uint8_t((v << 2) | (v >> 4)); };
+    for (int n = 0; n < 256; ++n) {
+        std::array<uint8_t, 3> want;
+        if (n >= 1 && n <= 66) {
+            uint8_t level = widen(n & 63);
+            want = {level, level, level};
+        } else {
+            const auto& bios = emu::defaultPalette()[size_t(n)];
+            want = {widen(bios[0]), widen(bios[1]), widen(bios[2])};
+        }
+        EXPECT_EQ(shot.palette[size_t(n)], want) << "palette entry " << n;
+    }
+}
+
+// The batch lines that run ZOL3D.COM with the command tail and record its
+// exit code; VIDLOG.COM records the video modes set from then on.
+std::vector<std::string> programLines(const std::string& prelude, const std::string& tail) {
+    std::vector<std::string> lines = {"@echo off", "VIDLOG.COM"};
+    if (!prelude.empty()) lines.push_back(prelude);
+    lines.push_back("ZOL3D.COM" + tail);
+    lines.push_back(std::string("if errorlevel 1 echo nonzero>") + resultFile);
+    lines.push_back(std::string("if not errorlevel 1 echo zero>") + resultFile);
+    return lines;
+}
+
+class DosBoxTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(x.ok()) << x.error();
+        session.copyIn(ZOL3D_COM, "ZOL3D.COM");
+        session.copyIn(MARK_ZOL_COM, "ZOL.COM");
+        session.copyIn(VIDLOG_COM, "VIDLOG.COM");
+        session.copyIn(NOMOUSE_COM, "NOMOUSE.COM");
+    }
+
+    // The mark the fixture ZOL.COM left, once it is there.
+    std::string awaitMark() {
+        std::string text;
+        dosbox::waitFor(
+            [&] {
+                text = dosbox::readText(session.path(markFile));
+                return text.find("key") != std::string::npos && text.back() == '\n';
+            },
+            Seconds(30));
+        return text;
+    }
+
+    // After the mark: the program waits for a new key; one key ends it with
+    // exit code 0 and DOSBox closes.
+    void expectFinalWaitAndExitZero() {
+        // Still waiting a while after the sibling ran: the key that ended the
+        // display did not satisfy the final wait.
+        EXPECT_FALSE(dosbox::waitFor([&] { return dosbox::fileExists(session.path(resultFile)); }, Seconds(1.5)))
+            << "the program ended without a new key";
+        ASSERT_TRUE(session.running());
+        ASSERT_TRUE(session.key("q"));
+        ASSERT_TRUE(dosbox::waitFor(
+            [&] { return dosbox::readText(session.path(resultFile)).find('\n') != std::string::npos; },
+            Seconds(30)))
+            << session.log();
+        EXPECT_EQ(dosbox::readText(session.path(resultFile)), "zero\r\n");
+        EXPECT_TRUE(session.waitExit(Seconds(30)));
+    }
+
+    Xvfb x;
+    Session session;
+};
+
+TEST_F(DosBoxTest, IdleLogoMatchesTheNativePictureAndPalette) {
+    // Left alone, the logo takes its first-frame step (the mouse driver's
+    // reset position is right of the horizontal reference) and then shows
+    // the same picture in every frame.
+    std::vector<Expected> expected;
+    ASSERT_TRUE(capture("0.05", 3, "", {3}, expected));
+    ASSERT_TRUE(session.start(x, programLines("", " 0.05"))) << session.error() << session.log();
+    Indexed shot;
+    ASSERT_TRUE(awaitPicture(session, expected[0], shot));
+    expectColours(shot, expected[0]);
+    // Later frames are the same picture.
+    for (int again = 0; again < 2; ++again) {
+        ASSERT_TRUE(awaitPicture(session, expected[0], shot, Seconds(0)));
+    }
+    ASSERT_TRUE(session.key("space"));
+    ASSERT_FALSE(awaitMark().empty());
+    ASSERT_TRUE(session.key("q"));
+    EXPECT_TRUE(session.waitExit(Seconds(30)));
+}
+
+TEST_F(DosBoxTest, MouseTurnsAndButtonsZoomLikeTheNativeBuild) {
+    // Each stage leaves a state that no longer changes, whatever the exact
+    // readings: one step per axis for a move (right and down, then left and
+    // up), the left button held until the zoom stops at 707, the right until
+    // it stops at -4. The capture replays the same stages with readings of
+    // the same directions.
+    const std::string script =
+        "1 mouse 320 100\n"
+        "3 mouse 500 150\n"
+        "5 mouse 200 50\n"
+        "7 mouse 200 50 left\n"
+        "40 mouse 200 50 right\n"
+        "130 mouse 200 50\n";
+    std::vector<Expected> expected;
+    ASSERT_TRUE(capture("0.05", 132, script, {2, 4, 6, 39, 129, 132}, expected));
+    ASSERT_TRUE(session.start(x, programLines("", " 0.05"))) << session.error() << session.log();
+    Indexed shot;
+    ASSERT_TRUE(awaitPicture(session, expected[0], shot)) << "at rest";
+    int w = 0, h = 0;
+    ASSERT_TRUE(session.windowSize(w, h));
+    ASSERT_EQ(w, width);
+    ASSERT_EQ(h, height);
+    ASSERT_TRUE(session.mouseMove(250, 150));
+    ASSERT_TRUE(awaitPicture(session, expected[1], shot)) << "after the move right and down";
+    ASSERT_TRUE(session.mouseMove(100, 50));
+    ASSERT_TRUE(awaitPicture(session, expected[2], shot)) << "after the move left and up";
+    ASSERT_TRUE(session.mouseDown(1));
+    ASSERT_TRUE(awaitPicture(session, expected[3], shot)) << "left button held";
+    ASSERT_TRUE(session.mouseUp(1));
+    ASSERT_TRUE(session.mouseDown(3));
+    ASSERT_TRUE(awaitPicture(session, expected[4], shot)) << "right button held";
+    ASSERT_TRUE(session.mouseUp(3));
+    ASSERT_TRUE(awaitPicture(session, expected[5], shot)) << "released";
+    expectColours(shot, expected[5]);
+    ASSERT_TRUE(session.key("space"));
+    ASSERT_FALSE(awaitMark().empty());
+    ASSERT_TRUE(session.key("q"));
+    EXPECT_TRUE(session.waitExit(Seconds(30)));
+}
+
+TEST_F(DosBoxTest, KeyEndsInTextModeAfterTheSiblingWithExitCodeZero) {
+    std::vector<Expected> expected;
+    ASSERT_TRUE(capture("0.05", 3, "", {3}, expected));
+    ASSERT_TRUE(session.start(x, programLines("", " 0.05"))) << session.error() << session.log();
+    Indexed shot;
+    ASSERT_TRUE(awaitPicture(session, expected[0], shot));
+    ASSERT_TRUE(session.key("a"));
+    // The sibling ran after the BIOS text mode call, the unchained mode's
+    // 13h call the only one before it, and the key that ended the display
+    // still waiting for it ('a', scan code 1Eh).
+    EXPECT_EQ(awaitMark(), "modes 13 03\r\nmode 03\r\nkey 1E61\r\n");
+    expectFinalWaitAndExitZero();
+}
+
+struct EarlyExit {
+    const char* name;
+    const char* prelude;
+    const char* tail;
+};
+
+class DosBoxEarlyExitTest : public DosBoxTest, public ::testing::WithParamInterface<EarlyExit> {};
+
+TEST_P(DosBoxEarlyExitTest, EndsThroughTheExitSequenceWithoutAGraphicsMode) {
+    const EarlyExit& c = GetParam();
+    ASSERT_TRUE(session.start(x, programLines(c.prelude, c.tail))) << session.error() << session.log();
+    // Only the text mode call of the exit sequence, and no key waiting.
+    EXPECT_EQ(awaitMark(), "modes 03\r\nmode 03\r\nkey none\r\n") << session.log();
+    expectFinalWaitAndExitZero();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DosBoxEarlyExitTest,
+                         ::testing::Values(EarlyExit{"RefusedStep", "", " 0.3"},
+                                           EarlyExit{"MissingArgument", "", ""},
+                                           EarlyExit{"NoMouseDriverVector", "NOMOUSE.COM", " 0.05"}),
+                         [](const ::testing::TestParamInfo<EarlyExit>& param) { return std::string(param.param.name); });
+
+}  // namespace
