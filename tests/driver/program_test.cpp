@@ -1,0 +1,618 @@
+// The whole program on the emulated PC: start-up, frames with a scripted mouse
+// and keyboard, and the three ways out, checked on the machine's log.
+//
+// The program's state is static and set when it loads, so each run happens in
+// a child process of its own; the child sends what the test checks back
+// through a pipe.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "driver/driver.h"
+#include "platform/emu/emu.h"
+#include "render/render.h"
+#include "vga/vga.h"
+
+namespace {
+
+using emu::Event;
+using emu::Op;
+
+// ---- what a run reports ---------------------------------------------------
+
+// The program's state as the key poll at the top of a frame sees it, that is
+// after the previous frame.
+struct Snapshot {
+    double angles[3];
+    int16_t viewDistance;
+    float translationX, viewportMaxX, viewportMaxY;
+    float rotationStep, zoomStep;
+    int16_t verticalReference, horizontalReference;
+    uint16_t bytesPerLine;
+    int16_t doubleBufferOn;
+    uint8_t videoMode;
+};
+
+// A service call with the number of port accesses, stores, fills and
+// interrupt flag changes made since the service call before it.
+struct ServiceCall {
+    Event event;
+    uint32_t hardwareBefore;
+};
+
+struct ExecutionRecord {
+    std::string program;
+    std::string tail;
+    uint8_t lengthByte = 0;
+    bool ran = false;
+};
+
+struct RunReport {
+    int status = -1;                 // the child's wait status
+    bool ended = false;              // the program ended through the exit call
+    int exitCode = -1;
+    std::vector<ServiceCall> services;
+    uint32_t hardwareTotal = 0;
+    std::vector<Snapshot> polls;     // one per key poll
+    std::vector<ExecutionRecord> executions;
+    int keysAtTextMode = -1;         // keys waiting when text mode was set
+    uint32_t pictures = 0;           // frames scanned out
+    uint32_t litPixels = 0;          // non-zero pixels of the last picture
+};
+
+// ---- a byte stream through the pipe ---------------------------------------
+
+struct Writer {
+    std::string bytes;
+    template <class T>
+    void put(const T& value) {
+        static_assert(std::is_trivially_copyable_v<T>);
+        bytes.append(reinterpret_cast<const char*>(&value), sizeof value);
+    }
+    void put(const std::string& text) {
+        put(static_cast<uint32_t>(text.size()));
+        bytes += text;
+    }
+};
+
+struct Reader {
+    const std::string& bytes;
+    size_t at = 0;
+    bool ok = true;
+    template <class T>
+    void get(T& value) {
+        static_assert(std::is_trivially_copyable_v<T>);
+        if (at + sizeof value > bytes.size()) {
+            ok = false;
+            return;
+        }
+        std::memcpy(&value, bytes.data() + at, sizeof value);
+        at += sizeof value;
+    }
+    void get(std::string& text) {
+        uint32_t size = 0;
+        get(size);
+        if (!ok || at + size > bytes.size()) {
+            ok = false;
+            return;
+        }
+        text.assign(bytes, at, size);
+        at += size;
+    }
+};
+
+template <class T>
+void putVector(Writer& w, const std::vector<T>& items) {
+    w.put(static_cast<uint32_t>(items.size()));
+    for (const T& item : items) w.put(item);
+}
+
+template <class T>
+void getVector(Reader& r, std::vector<T>& items) {
+    uint32_t size = 0;
+    r.get(size);
+    for (uint32_t i = 0; r.ok && i < size; ++i) {
+        T item{};
+        r.get(item);
+        items.push_back(item);
+    }
+}
+
+// ---- one run --------------------------------------------------------------
+
+struct RunSetup {
+    std::vector<std::string> arguments;  // after the program's name
+    bool mouse = true;
+    bool keyAtStart = false;
+    int keyAtFrame = 0;                  // a key arrives in this frame's poll (1 = first)
+    std::string comspec;                 // empty: COMSPEC not set
+    // before each frame's mouse reading: frame number (1 = first), machine
+    std::function<void(int, emu::Machine&)> mouseScript;
+};
+
+// Any run that has not ended by then gets a key, so a broken loop cannot hang.
+constexpr int frameLimit = 400;
+
+bool isHardware(Op op) { return op <= Op::EnableInterrupts; }
+
+// The child: runs the program, reports, never returns.
+[[noreturn]] void runChild(const RunSetup& setup, int fd) {
+    emu::Machine& m = emu::machine();
+    m.onKeyPoll = nullptr;
+    m.onFrame = nullptr;
+    m.onModeSet = nullptr;
+    m.readKey = nullptr;
+    m.reset();
+
+    RunReport run;
+    uint32_t hardwareSince = 0;
+    auto absorbLog = [&] {
+        for (const Event& e : m.log) {
+            if (isHardware(e.op)) {
+                ++hardwareSince;
+                ++run.hardwareTotal;
+            } else {
+                run.services.push_back(ServiceCall{e, hardwareSince});
+                hardwareSince = 0;
+            }
+        }
+        m.log.clear();
+    };
+
+    const std::string comspec = setup.comspec;
+    m.getEnvironment = [comspec](const char* name) -> const char* {
+        if (std::strcmp(name, "COMSPEC") == 0 && !comspec.empty()) return comspec.c_str();
+        return nullptr;
+    };
+    m.readKey = [] { return int{'k'}; };
+    m.runPrograms = true;
+    m.mousePresent = setup.mouse;
+    int frame = 0;
+    m.onKeyPoll = [&] {
+        absorbLog();
+        ++frame;
+        run.polls.push_back(Snapshot{{angles[0], angles[1], angles[2]},
+                                     viewDistance,
+                                     translationX,
+                                     viewportMaxX,
+                                     viewportMaxY,
+                                     rotationStep,
+                                     zoomStep,
+                                     verticalReference,
+                                     horizontalReference,
+                                     bytesPerLine,
+                                     doubleBufferOn,
+                                     m.videoMode});
+        if (setup.mouseScript) setup.mouseScript(frame, m);
+        if (frame == setup.keyAtFrame || frame == frameLimit) m.pressKey('q');
+    };
+    m.onModeSet = [&](uint8_t mode) {
+        if (mode == 3) run.keysAtTextMode = static_cast<int>(m.keys.size());
+    };
+    m.onFrame = [&](const emu::Picture& picture) {
+        ++run.pictures;
+        run.litPixels = 0;
+        for (uint8_t index : picture.index) run.litPixels += index != 0 ? 1u : 0u;
+    };
+    if (setup.keyAtStart) m.pressKey('q');
+    m.logging = true;
+
+    std::vector<std::string> arguments = {"zol3d"};
+    arguments.insert(arguments.end(), setup.arguments.begin(), setup.arguments.end());
+    std::vector<char*> argv;
+    for (std::string& a : arguments) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    try {
+        programMain(static_cast<int>(arguments.size()), argv.data());
+    } catch (const emu::ProgramExit& exit) {
+        run.ended = true;
+        run.exitCode = exit.code;
+    }
+    absorbLog();
+
+    Writer w;
+    w.put(run.ended);
+    w.put(run.exitCode);
+    putVector(w, run.services);
+    w.put(run.hardwareTotal);
+    putVector(w, run.polls);
+    w.put(static_cast<uint32_t>(m.executions.size()));
+    for (const emu::Execution& e : m.executions) {
+        w.put(e.program);
+        w.put(e.commandTail);
+        w.put(e.lengthByte);
+        w.put(e.ran);
+    }
+    w.put(run.keysAtTextMode);
+    w.put(run.pictures);
+    w.put(run.litPixels);
+    size_t sent = 0;
+    while (sent < w.bytes.size()) {
+        const ssize_t n = write(fd, w.bytes.data() + sent, w.bytes.size() - sent);
+        if (n <= 0) _exit(3);
+        sent += static_cast<size_t>(n);
+    }
+    _exit(run.ended ? 0 : 2);
+}
+
+RunReport runProgram(const RunSetup& setup) {
+    RunReport run;
+    int fds[2];
+    if (pipe(fds) != 0) {
+        ADD_FAILURE() << "pipe";
+        return run;
+    }
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid < 0) {
+        ADD_FAILURE() << "fork";
+        return run;
+    }
+    if (pid == 0) {
+        close(fds[0]);
+        runChild(setup, fds[1]);
+    }
+    close(fds[1]);
+    std::string bytes;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = read(fds[0], buffer, sizeof buffer);
+        if (n <= 0) break;
+        bytes.append(buffer, static_cast<size_t>(n));
+    }
+    close(fds[0]);
+    waitpid(pid, &run.status, 0);
+
+    Reader r{bytes};
+    r.get(run.ended);
+    r.get(run.exitCode);
+    getVector(r, run.services);
+    r.get(run.hardwareTotal);
+    getVector(r, run.polls);
+    uint32_t executions = 0;
+    r.get(executions);
+    for (uint32_t i = 0; r.ok && i < executions; ++i) {
+        ExecutionRecord e;
+        r.get(e.program);
+        r.get(e.tail);
+        r.get(e.lengthByte);
+        r.get(e.ran);
+        run.executions.push_back(e);
+    }
+    r.get(run.keysAtTextMode);
+    r.get(run.pictures);
+    r.get(run.litPixels);
+    EXPECT_TRUE(r.ok && r.at == bytes.size()) << "incomplete report from the child";
+    return run;
+}
+
+std::string describeServices(const RunReport& run) {
+    std::ostringstream out;
+    for (const ServiceCall& s : run.services) out << "  [" << s.hardwareBefore << "] " << emu::describe(s.event) << "\n";
+    return out.str();
+}
+
+Event service(Op op, uint32_t value = 0, uint16_t address = 0, uint32_t count = 0) {
+    return Event{op, address, value, count};
+}
+
+// The exit sequence as the log must show it.
+std::vector<Event> exitSequence(bool comspecSet) {
+    std::vector<Event> events = {service(Op::SetVideoMode, 3), service(Op::Environment, comspecSet ? 1 : 0)};
+    if (comspecSet) {
+        events.push_back(service(Op::SwitchChar, '/'));
+        events.push_back(service(Op::Execute, 0));
+    }
+    events.push_back(service(Op::SetCursor, 0, 23, 0));  // row 23, column 0, page 0
+    events.push_back(service(Op::FlushAndReadKey, 'k'));
+    events.push_back(service(Op::Terminate, 0));
+    return events;
+}
+
+std::vector<Event> eventsOf(const RunReport& run, size_t from = 0) {
+    std::vector<Event> events;
+    for (size_t i = from; i < run.services.size(); ++i) events.push_back(run.services[i].event);
+    return events;
+}
+
+// ---- the fixture: a stand-in command interpreter that records its arguments
+
+class ProgramTest : public testing::Test {
+protected:
+    std::filesystem::path folder;
+    std::string shell;
+
+    void SetUp() override {
+        char name[] = "/tmp/zol3d-driver-XXXXXX";
+        ASSERT_NE(mkdtemp(name), nullptr);
+        folder = name;
+        shell = (folder / "COMMAND.sh").string();
+        std::ofstream script(shell);
+        script << "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" << (folder / "arguments.txt").string() << "'\n";
+        script.close();
+        std::filesystem::permissions(shell, std::filesystem::perms::owner_all);
+    }
+    void TearDown() override { std::filesystem::remove_all(folder); }
+
+    std::string shellArguments() const {
+        std::ifstream in(folder / "arguments.txt");
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    // The run ended through the exit sequence, which is the tail of the log.
+    void expectExit(const RunReport& run, bool comspecSet) {
+        ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << "child status " << run.status;
+        EXPECT_TRUE(run.ended);
+        EXPECT_EQ(run.exitCode, 0);
+        const std::vector<Event> tail = exitSequence(comspecSet);
+        ASSERT_GE(run.services.size(), tail.size()) << describeServices(run);
+        EXPECT_EQ(eventsOf(run, run.services.size() - tail.size()), tail) << describeServices(run);
+        // nothing reaches the adapter from the text mode call on
+        for (size_t i = run.services.size() - tail.size() + 1; i < run.services.size(); ++i) {
+            EXPECT_EQ(run.services[i].hardwareBefore, 0u) << i;
+        }
+        if (comspecSet) {
+            ASSERT_EQ(run.executions.size(), 1u);
+            EXPECT_EQ(run.executions[0].program, shell);
+            EXPECT_EQ(run.executions[0].lengthByte, 10);
+            EXPECT_EQ(run.executions[0].tail, "/c ZOL.COM");
+            EXPECT_TRUE(run.executions[0].ran);
+            EXPECT_EQ(shellArguments(), "/c\nZOL.COM\n");
+        } else {
+            EXPECT_TRUE(run.executions.empty());
+            EXPECT_EQ(shellArguments(), "");
+        }
+    }
+
+    // Every frame sees the set-up values, and angles[1] never changes.
+    static void expectFrameState(const RunReport& run) {
+        for (const Snapshot& s : run.polls) {
+            EXPECT_EQ(s.translationX, 10.0f);
+            EXPECT_EQ(s.viewportMaxX, 359.0f);
+            EXPECT_EQ(s.viewportMaxY, 299.0f);
+            EXPECT_EQ(s.zoomStep, 9.0f);
+            EXPECT_EQ(s.angles[1], 6.28319);
+            EXPECT_EQ(s.bytesPerLine, 90);
+            EXPECT_EQ(s.doubleBufferOn, 1);
+            EXPECT_EQ(s.videoMode, 0x13);
+        }
+    }
+};
+
+// ---- the ways out ------------------------------------------------------------
+
+enum class Way { RefusedArgument, MissingArgument, NoMouse, KeyAtStart, KeyInFrameFour };
+
+struct ExitCase {
+    const char* name;
+    Way way;
+    bool comspec;
+};
+
+class ExitPath : public ProgramTest, public testing::WithParamInterface<ExitCase> {};
+
+TEST_P(ExitPath, EndsThroughTheExitSequence) {
+    const ExitCase& c = GetParam();
+    RunSetup setup;
+    setup.arguments = {"0.05"};
+    setup.comspec = c.comspec ? shell : "";
+    switch (c.way) {
+        case Way::RefusedArgument: setup.arguments = {"0.3"}; break;
+        case Way::MissingArgument: setup.arguments = {}; break;
+        case Way::NoMouse: setup.mouse = false; break;
+        case Way::KeyAtStart: setup.keyAtStart = true; break;
+        case Way::KeyInFrameFour: setup.keyAtFrame = 4; break;
+    }
+    const RunReport run = runProgram(setup);
+    expectExit(run, c.comspec);
+    const std::vector<Event> tail = exitSequence(c.comspec);
+    const std::vector<Event> before = eventsOf(run);
+    const std::vector<Event> start(before.begin(), before.end() - static_cast<ptrdiff_t>(tail.size()));
+
+    switch (c.way) {
+        case Way::RefusedArgument:
+        case Way::MissingArgument:
+            // neither the mouse nor the display is touched
+            EXPECT_TRUE(start.empty()) << describeServices(run);
+            EXPECT_EQ(run.hardwareTotal, 0u);
+            break;
+        case Way::NoMouse:
+            EXPECT_EQ(start, std::vector<Event>{service(Op::MouseReset, 0)}) << describeServices(run);
+            EXPECT_EQ(run.hardwareTotal, 0u);
+            break;
+        case Way::KeyAtStart:
+        case Way::KeyInFrameFour: {
+            const int frames = c.way == Way::KeyAtStart ? 1 : 4;
+            // mouse reset, the mode set under the unchained mode, then per frame
+            // a key poll and (without a key) a mouse reading
+            ASSERT_EQ(start.size(), static_cast<size_t>(2 + 2 * frames - 1)) << describeServices(run);
+            EXPECT_EQ(start[0], service(Op::MouseReset, 0xFFFF));
+            EXPECT_EQ(start[1], service(Op::SetVideoMode, 0x13));
+            for (int f = 0; f < frames - 1; ++f) {
+                EXPECT_EQ(start[2 + 2 * f], service(Op::KeyWaiting, 0));
+                EXPECT_EQ(start[3 + 2 * f].op, Op::MouseStatus);
+            }
+            EXPECT_EQ(start.back(), service(Op::KeyWaiting, 1));
+            // the display was set up before the first poll, and the frame that
+            // saw the key drew nothing
+            EXPECT_GT(run.services[2].hardwareBefore, 0u);
+            EXPECT_EQ(run.services[start.size()].hardwareBefore, 0u);
+            ASSERT_EQ(run.polls.size(), static_cast<size_t>(frames));
+            expectFrameState(run);
+            EXPECT_EQ(run.polls[0].verticalReference, 100);
+            EXPECT_EQ(run.polls[0].horizontalReference, 150);
+            // the key is left for the sibling program; the final wait takes a new one
+            EXPECT_EQ(run.keysAtTextMode, 1);
+            break;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, ExitPath,
+    testing::Values(ExitCase{"refusedWithShell", Way::RefusedArgument, true},
+                    ExitCase{"refusedWithoutShell", Way::RefusedArgument, false},
+                    ExitCase{"missingWithShell", Way::MissingArgument, true},
+                    ExitCase{"noMouseWithShell", Way::NoMouse, true},
+                    ExitCase{"noMouseWithoutShell", Way::NoMouse, false},
+                    ExitCase{"keyAtStartWithShell", Way::KeyAtStart, true},
+                    ExitCase{"keyAtStartWithoutShell", Way::KeyAtStart, false},
+                    ExitCase{"keyInFrameFourWithShell", Way::KeyInFrameFour, true},
+                    ExitCase{"keyInFrameFourWithoutShell", Way::KeyInFrameFour, false}),
+    [](const testing::TestParamInfo<ExitCase>& p) { return std::string(p.param.name); });
+
+// Arguments that pass or are refused, seen from the outside: a refused one
+// never sets a video mode other than the final text mode.
+struct ArgumentRun {
+    std::vector<std::string> arguments;
+    bool runs;
+};
+
+class ArgumentOnMachine : public ProgramTest, public testing::WithParamInterface<ArgumentRun> {};
+
+TEST_P(ArgumentOnMachine, RunsOrEndsAtOnce) {
+    RunSetup setup;
+    setup.arguments = GetParam().arguments;
+    setup.keyAtFrame = 2;
+    const RunReport run = runProgram(setup);
+    expectExit(run, false);
+    EXPECT_EQ(run.polls.size(), GetParam().runs ? 2u : 0u);
+    EXPECT_EQ(run.hardwareTotal > 0, GetParam().runs);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ArgumentOnMachine,
+    testing::Values(ArgumentRun{{"0.29"}, true}, ArgumentRun{{"0.3"}, false}, ArgumentRun{{"-0"}, false},
+                    ArgumentRun{{""}, false}, ArgumentRun{{"ZOL"}, false}, ArgumentRun{{"1e-50"}, false},
+                    ArgumentRun{{"0.1xyz"}, true}, ArgumentRun{{"   0.05"}, true},
+                    ArgumentRun{{"-1"}, true}, ArgumentRun{{"+INF"}, false}, ArgumentRun{{"-NAN"}, false},
+                    ArgumentRun{{"-INF"}, true}, ArgumentRun{{"inf"}, false},
+                    ArgumentRun{{"0.05", "0.3"}, true}, ArgumentRun{{"0.3", "0.05"}, false}));
+
+// ---- frames ------------------------------------------------------------------
+
+// The emulated mouse driver starts at (320, 100), so without any movement the
+// first frame turns once to the right and not vertically.
+struct FirstFrameCase {
+    const char* name;
+    bool move;
+    int x, y;
+    int horizontalSteps, verticalSteps;
+};
+
+class FirstFrame : public ProgramTest, public testing::WithParamInterface<FirstFrameCase> {};
+
+TEST_P(FirstFrame, StepsAgainstTheInitialReferences) {
+    const FirstFrameCase& c = GetParam();
+    RunSetup setup;
+    setup.arguments = {"0.25"};
+    setup.keyAtFrame = 3;
+    if (c.move) {
+        setup.mouseScript = [c](int, emu::Machine& m) { m.setMouse(c.x, c.y, 0); };
+    }
+    const RunReport run = runProgram(setup);
+    expectExit(run, false);
+    ASSERT_EQ(run.polls.size(), 3u);
+    expectFrameState(run);
+    EXPECT_EQ(run.polls[0].rotationStep, 0.25f);
+    // the load-time angles before the first frame
+    EXPECT_EQ(run.polls[0].angles[0], 5.68319);
+    EXPECT_EQ(run.polls[0].angles[2], 5.79778);
+    for (size_t i = 1; i < 3; ++i) {  // one step at most, and none while the pointer stays
+        EXPECT_EQ(run.polls[i].angles[0], 5.68319 + 0.25 * c.horizontalSteps) << i;
+        EXPECT_EQ(run.polls[i].angles[2], 5.79778 + 0.25 * c.verticalSteps) << i;
+        EXPECT_EQ(run.polls[i].viewDistance, 500);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FirstFrame,
+    testing::Values(FirstFrameCase{"mouseAtReset", false, 0, 0, 1, 0},
+                    FirstFrameCase{"atTheReferences", true, 150, 100, 0, 0},
+                    FirstFrameCase{"up", true, 150, 20, 0, 1},
+                    FirstFrameCase{"downLeft", true, 0, 199, -1, -1},
+                    FirstFrameCase{"farRightAndUp", true, 638, 0, 1, 1}),
+    [](const testing::TestParamInfo<FirstFrameCase>& p) { return std::string(p.param.name); });
+
+TEST_F(ProgramTest, NegativeStepTurnsTheOtherWay) {
+    RunSetup setup;
+    setup.arguments = {"-1"};
+    setup.keyAtFrame = 4;
+    // first frame at the references, then the pointer moves up and stays
+    setup.mouseScript = [](int frame, emu::Machine& m) { m.setMouse(150, frame == 1 ? 100 : 60, 0); };
+    const RunReport run = runProgram(setup);
+    expectExit(run, false);
+    ASSERT_EQ(run.polls.size(), 4u);
+    EXPECT_EQ(run.polls[2].angles[2], 5.79778 - 1.0);
+    EXPECT_EQ(run.polls[3].angles[2], 5.79778 - 1.0);
+    EXPECT_EQ(run.polls[3].angles[0], 5.68319);
+}
+
+TEST_F(ProgramTest, ButtonsZoomFrameByFrame) {
+    RunSetup setup;
+    setup.arguments = {"0.05"};
+    // right button for 60 frames, then left and right together once (from
+    // -4 only the increase applies), then the left button alone
+    setup.mouseScript = [](int frame, emu::Machine& m) {
+        const uint16_t buttons = frame <= 60 ? 2 : frame == 61 ? 3 : frame <= 150 ? 1 : 4;
+        m.setMouse(150, 100, buttons);
+    };
+    setup.keyAtFrame = 160;
+    const RunReport run = runProgram(setup);
+    expectExit(run, false);
+    ASSERT_EQ(run.polls.size(), 160u);
+    expectFrameState(run);
+    EXPECT_EQ(run.polls[1].viewDistance, 491);
+    EXPECT_EQ(run.polls[56].viewDistance, -4);
+    EXPECT_EQ(run.polls[60].viewDistance, -4);
+    EXPECT_EQ(run.polls[61].viewDistance, 5);  // both buttons
+    EXPECT_EQ(run.polls[62].viewDistance, 14);
+    EXPECT_EQ(run.polls[138].viewDistance, 698);
+    EXPECT_EQ(run.polls[139].viewDistance, 707);
+    EXPECT_EQ(run.polls[150].viewDistance, 707);
+    EXPECT_EQ(run.polls[159].viewDistance, 707);  // middle button: nothing
+    for (const Snapshot& s : run.polls) {
+        EXPECT_EQ((s.viewDistance - 500) % 9, 0) << s.viewDistance;
+    }
+    // every frame was drawn and shown, and the last shows the logo
+    EXPECT_GE(run.pictures, 159u);
+    EXPECT_GT(run.litPixels, 0u);
+}
+
+TEST_F(ProgramTest, NegativeInfiniteStepRunsWithAMovingPointer) {
+    RunSetup setup;
+    setup.arguments = {"-INF"};
+    // a pointer going round a square: both axes move in every frame
+    setup.mouseScript = [](int frame, emu::Machine& m) {
+        static const int corners[4][2] = {{100, 50}, {300, 50}, {300, 150}, {100, 150}};
+        const int* corner = corners[frame % 4];
+        m.setMouse(corner[0], corner[1], frame % 3 == 0 ? 1 : 2);
+    };
+    setup.keyAtFrame = 12;
+    const RunReport run = runProgram(setup);
+    expectExit(run, false);
+    ASSERT_EQ(run.polls.size(), 12u);
+    expectFrameState(run);
+    EXPECT_EQ(run.polls[0].rotationStep, -INFINITY);
+    EXPECT_FALSE(std::isfinite(run.polls[11].angles[0]));
+    EXPECT_FALSE(std::isfinite(run.polls[11].angles[2]));
+    EXPECT_GE(run.pictures, 11u);
+}
+
+}  // namespace
