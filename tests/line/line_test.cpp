@@ -244,6 +244,20 @@ TEST(Line, PageOffsetWrapsAtTheEndOfTheWindow) {
     EXPECT_EQ(emu::machine().planes[3][89], 9);
 }
 
+TEST(Line, AClearAfterALineStillReachesAllPlanes) {
+    preparePage(90, 360);
+    hiddenPageOffset = 0;
+    for (auto& plane : emu::machine().planes) plane.fill(0x3B);
+    drawLine(7, 7, 7, 7, 5, 0);  // leaves the Map Mask at plane 3 alone
+    ASSERT_EQ(emu::machine().sequencer[0x02] & 0x0F, 0x08);
+    clearHiddenPage();
+    for (int p = 0; p < 4; ++p) {
+        for (uint32_t i = 0; i < 65536; ++i) {
+            ASSERT_EQ(emu::machine().planes[p][i], i < 32000 ? 0 : 0x3B) << "plane " << p << " offset " << i;
+        }
+    }
+}
+
 // ---- clipping by hand ------------------------------------------------------
 
 TEST(LineClipping, KeepsTheInPagePartOfLinesThatLeaveThePage) {
