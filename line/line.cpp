@@ -185,10 +185,11 @@ int32_t minorSteps(Split s, uint32_t major) {
 }
 
 // The first pixel i >= base at which m(i) reaches k, given that m(base) < k
-// and that k - m(base) is at most the number of steps in the page plus one.
 // 2 * minor * i + major >= 2 * major * k, with i = base + t, gives
 // 2 * minor * t >= major * (2 * (k - q) - 1) - 2r, where minor * base =
-// q * major + r. The right side is positive and below 2^28.
+// q * major + r. The right side is positive and below 2^28: k is at most
+// m of the last pixel in the page's extent along the major axis, so k - q is
+// at most that extent (2040 columns or 819 rows) plus one.
 int32_t firstReaching(int32_t k, int32_t base, Split s, uint32_t major, uint32_t minor) {
     const uint32_t need = major * (2 * (static_cast<uint32_t>(k) - s.q) - 1) - 2 * s.r;
     const uint32_t t = (need + 2 * minor - 1) / (2 * minor);
