@@ -184,7 +184,7 @@ int32_t minorSteps(Split s, uint32_t major) {
     return static_cast<int32_t>(s.q + (2 * s.r >= major ? 1u : 0u));
 }
 
-// The first pixel i >= base at which m(i) reaches k, given that m(base) < k
+// The first pixel i >= base at which m(i) reaches k, given that m(base) < k.
 // 2 * minor * i + major >= 2 * major * k, with i = base + t, gives
 // 2 * minor * t >= major * (2 * (k - q) - 1) - 2r, where minor * base =
 // q * major + r. The right side is positive and below 2^28: k is at most
