@@ -116,8 +116,11 @@ uint16_t mouseReset() {
 // fsin or fcos of x; when the instruction refuses its argument (C2 set,
 // |x| >= 2^63) the argument is first reduced by fprem1 modulo 2 pi (the
 // 387's pi doubled), which takes several passes for large arguments. An
-// infinity or a NaN gives a NaN. The result is rounded to double here, so
-// that the caller never sees more precision than a double holds.
+// infinity or a NaN gives a NaN. The argument goes to the 387 straight from
+// its double, with no 80-bit copy in memory in between (DOSBox's FPU turns
+// an infinity or NaN stored and loaded as 80 bits into a finite number).
+// The result is rounded to double here, through a store, so that the caller
+// never sees more precision than a double holds.
 #define ZOL_TRIG(instruction)                 \
     instruction "\n\t"                        \
     "fnstsw %%ax\n\t"                         \
@@ -136,15 +139,15 @@ uint16_t mouseReset() {
     "1:"
 
 double sine(double x) {
-    long double v = x;
+    double v = x;
     asm(ZOL_TRIG("fsin") : "+t"(v) : : "ax", "cc");
-    volatile double rounded = double(v);
+    volatile double rounded = v;
     return rounded;
 }
 
 double cosine(double x) {
-    long double v = x;
+    double v = x;
     asm(ZOL_TRIG("fcos") : "+t"(v) : : "ax", "cc");
-    volatile double rounded = double(v);
+    volatile double rounded = v;
     return rounded;
 }

@@ -283,7 +283,7 @@ bool Session::start(const Xvfb& x, const std::vector<std::string>& autoexec) {
          << "[render]\nframeskip=0\naspect=false\nscaler=none\n"
          << "[cpu]\ncore=normal\ncycles=fixed 20000\n"
          << "[mixer]\nnosound=true\n[speaker]\npcspeaker=false\n"
-         << "[sblaster]\nsbtype=none\n[gus]\ngus=false\n[midi]\nmpu401=none\n"
+         << "[sblaster]\nsbtype=none\n[gus]\ngus=false\n[midi]\nmpu401=none\nmididevice=none\n"
          << "[autoexec]\nmount c \"" << drive_ << "\"\nc:\n";
     for (const auto& line : autoexec) conf << line << "\n";
     conf << "exit\n";
