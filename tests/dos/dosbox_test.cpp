@@ -163,6 +163,8 @@ std::vector<std::string> programLines(const std::string& prelude, const std::str
     lines.push_back("ZOL3D.COM" + tail);
     lines.push_back(std::string("if errorlevel 1 echo nonzero>") + resultFile);
     lines.push_back(std::string("if not errorlevel 1 echo zero>") + resultFile);
+    // Holds the screen for a look at the final wait's echo.
+    lines.push_back("pause");
     return lines;
 }
 
@@ -189,7 +191,8 @@ protected:
     }
 
     // After the mark: the program waits for a new key; one key ends it with
-    // exit code 0 and DOSBox closes.
+    // exit code 0, its echo on row 23 at column 0 (the cursor the exit
+    // sequence set), and the batch file goes on.
     void expectFinalWaitAndExitZero() {
         // Still waiting a while after the sibling ran: the key that ended the
         // display did not satisfy the final wait.
@@ -202,7 +205,40 @@ protected:
             Seconds(30)))
             << session.log();
         EXPECT_EQ(dosbox::readText(session.path(resultFile)), "zero\r\n");
+        expectEchoOnRow23();
+        ASSERT_TRUE(session.key("space"));
         EXPECT_TRUE(session.waitExit(Seconds(30)));
+    }
+
+    // Text mode 3 in the screenshot: 80 x 25 cells of 8 x 16 pixels. The
+    // fixture wrote "q" at row 0; the echo of the final 'q' is the same
+    // glyph at row 23, column 0, and the rows between are empty.
+    void expectEchoOnRow23() {
+        std::string path = session.screenshot();
+        ASSERT_FALSE(path.empty()) << session.error();
+        Indexed shot;
+        std::string error;
+        ASSERT_TRUE(dosbox::readIndexedPng(path, shot, error)) << error;
+        ASSERT_EQ(shot.width, 640);
+        ASSERT_EQ(shot.height, 400);
+        auto cell = [&](int row, int column) {
+            std::vector<uint8_t> pixels;
+            for (int py = 16 * row; py < 16 * row + 16; ++py) {
+                for (int px = 8 * column; px < 8 * column + 8; ++px) pixels.push_back(shot.at(px, py));
+            }
+            return pixels;
+        };
+        const std::vector<uint8_t> blank = cell(10, 40);
+        EXPECT_NE(cell(0, 0), blank) << "the fixture's sample letter is missing";
+        EXPECT_EQ(cell(23, 0), cell(0, 0)) << "no echo of the key at row 23, column 0";
+        for (int row = 1; row < 23; ++row) {
+            for (int column = 0; column < 80; ++column) {
+                if (cell(row, column) != blank) {
+                    ADD_FAILURE() << "text at row " << row << ", column " << column;
+                    return;
+                }
+            }
+        }
     }
 
     Xvfb x;
@@ -224,9 +260,8 @@ TEST_F(DosBoxTest, IdleLogoMatchesTheNativePictureAndPalette) {
         ASSERT_TRUE(awaitPicture(session, expected[0], shot, Seconds(0)));
     }
     ASSERT_TRUE(session.key("space"));
-    ASSERT_FALSE(awaitMark().empty());
-    ASSERT_TRUE(session.key("q"));
-    EXPECT_TRUE(session.waitExit(Seconds(30)));
+    EXPECT_EQ(awaitMark(), "modes 13 03\r\nmode 03\r\nkey 3920\r\n");
+    expectFinalWaitAndExitZero();
 }
 
 TEST_F(DosBoxTest, MouseTurnsAndButtonsZoomLikeTheNativeBuild) {
@@ -244,6 +279,13 @@ TEST_F(DosBoxTest, MouseTurnsAndButtonsZoomLikeTheNativeBuild) {
         "130 mouse 200 50\n";
     std::vector<Expected> expected;
     ASSERT_TRUE(capture("0.05", 132, script, {2, 4, 6, 39, 129, 132}, expected));
+    // Every stage but the release changes the picture, so that a stage whose
+    // effect DOSBox missed cannot pass for the one before it.
+    for (size_t i = 1; i + 1 < expected.size(); ++i) {
+        int count = 0;
+        indexDifferences(expected[i].indices, expected[i - 1].indices, count);
+        ASSERT_GT(count, 0) << "stage " << i << " shows the same picture as the one before";
+    }
     ASSERT_TRUE(session.start(x, programLines("", " 0.05"))) << session.error() << session.log();
     Indexed shot;
     ASSERT_TRUE(awaitPicture(session, expected[0], shot)) << "at rest";
@@ -264,9 +306,8 @@ TEST_F(DosBoxTest, MouseTurnsAndButtonsZoomLikeTheNativeBuild) {
     ASSERT_TRUE(awaitPicture(session, expected[5], shot)) << "released";
     expectColours(shot, expected[5]);
     ASSERT_TRUE(session.key("space"));
-    ASSERT_FALSE(awaitMark().empty());
-    ASSERT_TRUE(session.key("q"));
-    EXPECT_TRUE(session.waitExit(Seconds(30)));
+    EXPECT_EQ(awaitMark(), "modes 13 03\r\nmode 03\r\nkey 3920\r\n");
+    expectFinalWaitAndExitZero();
 }
 
 TEST_F(DosBoxTest, KeyEndsInTextModeAfterTheSiblingWithExitCodeZero) {
@@ -288,6 +329,8 @@ struct EarlyExit {
     const char* prelude;
     const char* tail;
 };
+
+void PrintTo(const EarlyExit& c, std::ostream* out) { *out << c.name; }
 
 class DosBoxEarlyExitTest : public DosBoxTest, public ::testing::WithParamInterface<EarlyExit> {};
 

@@ -2,7 +2,9 @@
 // writes MARK.TXT with what it finds: the modes that VIDLOG.COM saw set, the
 // video mode now on (INT 10h AH=0Fh) and the key waiting in the BIOS buffer
 // (INT 16h AH=01h, not taken out). Then it ends with return code 7, which
-// must not become ZOL3D's exit code.
+// must not become ZOL3D's exit code. On the screen it leaves the one line
+// "q", a sample of the letter the tests type at the final wait, whose echo
+// they look for on row 23.
 #include <cstdint>
 
 #include "platform/platform.h"
@@ -74,5 +76,7 @@ void writeFile(const char* name) {
     }
     putWord("\r\n");
     writeFile("MARK.TXT");
+    uint16_t write = 0x4000;
+    asm volatile("int $0x21" : "+a"(write) : "b"(uint16_t{1}), "c"(uint16_t{3}), "d"("q\r\n") : "memory", "cc");
     dosTerminate(7);
 }
