@@ -168,8 +168,22 @@ void onFrame(const emu::Picture& picture) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The picture is scaled by us into the window surface; handing that
+    // surface to X directly costs less than a texture of a software GL (the
+    // environment variable SDL_FRAMEBUFFER_ACCELERATION still overrides).
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         reportNoDisplay("cannot start SDL's video");
+        return 1;
+    }
+    // With no display SDL may fall back on a video driver that shows
+    // nothing; that is no display either, unless asked for by name.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver && !SDL_getenv("SDL_VIDEODRIVER") &&
+        (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
+        SDL_SetError("only SDL's \"%s\" video driver is available, which shows nothing", driver);
+        reportNoDisplay("no screen to show a window on");
+        SDL_Quit();
         return 1;
     }
     emu::Machine& m = emu::machine();

@@ -1,0 +1,290 @@
+// zol3d in a real window under Xvfb: the window opens with the logo, shows
+// exactly the picture zol3d-capture makes of the same state, scaled by
+// nearest neighbour and letterboxed, follows the pointer, does not burn a
+// core, and ends with status 0 on a key or on closing the window.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "native/geometry.h"
+#include "tests/native/support.h"
+
+// After the others: Xlib's macros (None, Bool, Status) would clash with them.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace ts = testsupport;
+using namespace std::chrono_literals;
+
+namespace {
+
+const std::string zol3d = ZOL3D_WINDOW;
+const std::string capture = ZOL3D_CAPTURE;
+
+// An Xvfb of our own on a display number nobody uses, ended by its pid.
+class XServer {
+public:
+    bool start(std::string& why) {
+        for (int n = 90; n < 400; ++n) {
+            if (ts::fileExists("/tmp/.X" + std::to_string(n) + "-lock") ||
+                ts::fileExists("/tmp/.X11-unix/X" + std::to_string(n)))
+                continue;
+            const std::string name = ":" + std::to_string(n);
+            dir_ = ts::makeTempDir("xvfb");
+            pid_ = ts::spawn({"Xvfb", name, "-screen", "0", "2048x1536x24", "-noreset", "-nolisten", "tcp"}, {},
+                             dir_ + "/out", dir_ + "/err");
+            if (pid_ <= 0) {
+                why = "cannot start Xvfb";
+                return false;
+            }
+            // Wait until it accepts clients, or until it gives up (another
+            // server may have taken the number meanwhile).
+            const auto deadline = std::chrono::steady_clock::now() + 20s;
+            while (std::chrono::steady_clock::now() < deadline) {
+                int status = 0;
+                if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                    pid_ = -1;
+                    break;
+                }
+                display_ = XOpenDisplay(name.c_str());
+                if (display_) {
+                    name_ = name;
+                    return true;
+                }
+                std::this_thread::sleep_for(50ms);
+            }
+            if (pid_ > 0) {
+                why = "Xvfb " + name + " accepted no client: " + ts::readText(dir_ + "/err");
+                ts::stop(pid_);
+                return false;
+            }
+        }
+        why = "no free display number";
+        return false;
+    }
+    ~XServer() {
+        if (display_) XCloseDisplay(display_);
+        ts::stop(pid_);
+    }
+    Display* display() const { return display_; }
+    const std::string& name() const { return name_; }
+
+private:
+    pid_t pid_ = -1;
+    Display* display_ = nullptr;
+    std::string name_, dir_;
+};
+
+// X errors (a window gone or not yet mapped) make a grab fail, not the test.
+int ignoreXError(Display*, XErrorEvent*) { return 0; }
+
+struct Screenshot {
+    int width = 0, height = 0;
+    std::vector<uint32_t> rgb;  // 0xRRGGBB
+};
+
+Screenshot grab(Display* d, Window w) {
+    Screenshot s;
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(d, w, &a) || a.map_state != IsViewable) return s;
+    XImage* image = XGetImage(d, w, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height), AllPlanes,
+                              ZPixmap);
+    if (!image) return s;
+    s.width = a.width;
+    s.height = a.height;
+    s.rgb.resize(static_cast<size_t>(a.width) * a.height);
+    auto channel = [](unsigned long pixel, unsigned long mask) {
+        if (!mask) return 0u;
+        int shift = 0;
+        while (!((mask >> shift) & 1)) ++shift;
+        const unsigned long v = (pixel & mask) >> shift, max = mask >> shift;
+        return static_cast<unsigned>(v * 255 / max);
+    };
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x) {
+            const unsigned long p = XGetPixel(image, x, y);
+            s.rgb[static_cast<size_t>(y) * a.width + x] = (channel(p, image->red_mask) << 16) |
+                                                          (channel(p, image->green_mask) << 8) |
+                                                          channel(p, image->blue_mask);
+        }
+    XDestroyImage(image);
+    return s;
+}
+
+// What a window of w x h must show of a 320 x 200 picture: the largest
+// centred 4:3 rectangle, each window pixel the picture pixel at
+// floor(offset * 320 / width), floor(offset * 200 / height); black around.
+std::vector<uint32_t> expectedWindow(const ts::RgbImage& picture, int w, int h) {
+    const native::Rect r = native::pictureRect(w, h);
+    std::vector<uint32_t> out(static_cast<size_t>(w) * h, 0);
+    for (int y = r.y; y < r.y + r.h; ++y)
+        for (int x = r.x; x < r.x + r.w; ++x) {
+            const uint8_t* p = picture.at(static_cast<int>(int64_t{x - r.x} * 320 / r.w),
+                                          static_cast<int>(int64_t{y - r.y} * 200 / r.h));
+            out[static_cast<size_t>(y) * w + x] = (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
+        }
+    return out;
+}
+
+// A capture of the same program state, after `frames` frames of `script`.
+ts::RgbImage capturePicture(const std::string& script, int frames) {
+    const std::string dir = ts::makeTempDir("expected");
+    std::vector<std::string> argv{capture, "--frames", std::to_string(frames), "--out", dir};
+    if (!script.empty()) {
+        ts::writeText(dir + "/script.txt", script);
+        argv.insert(argv.end(), {"--input", dir + "/script.txt"});
+    }
+    argv.push_back("0.05");
+    const ts::Result r = ts::run(argv, {{}, {"COMSPEC"}});
+    if (r.status != 0) return {};
+    char name[32];
+    std::snprintf(name, sizeof name, "/frame-%04d.png", frames);
+    return ts::readPng(dir + name);
+}
+
+class ZolWindow : public testing::Test {
+protected:
+    void SetUp() override {
+        std::string why;
+        ASSERT_TRUE(x_.start(why)) << why;
+        d_ = x_.display();
+        XSetErrorHandler(ignoreXError);
+        // The pointer starts outside the window, so that the emulated mouse
+        // keeps the position its reset gave it.
+        XWarpPointer(d_, None, DefaultRootWindow(d_), 0, 0, 0, 0, 2040, 1530);
+        XSync(d_, False);
+        dir_ = ts::makeTempDir("window");
+        pid_ = ts::spawn({zol3d, "0.05"}, {{"DISPLAY=" + x_.name()}, {"COMSPEC", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}},
+                         dir_ + "/out", dir_ + "/err");
+        ASSERT_GT(pid_, 0);
+        window_ = findWindow();
+        ASSERT_NE(window_, 0u) << "no window of zol3d appeared: " << ts::readText(dir_ + "/err");
+    }
+    void TearDown() override { ts::stop(pid_); }
+
+    Window findWindow() {
+        const std::string out = dir_ + "/search";
+        pid_t search = ts::spawn({"xdotool", "search", "--sync", "--onlyvisible", "--pid", std::to_string(pid_)},
+                                 {{"DISPLAY=" + x_.name()}, {}}, out, dir_ + "/search-err");
+        int status = 0;
+        if (search <= 0 || !ts::waitFor(search, 30s, status)) {
+            ts::stop(search);
+            return 0;
+        }
+        return static_cast<Window>(std::strtoul(ts::readText(out).c_str(), nullptr, 10));
+    }
+
+    // Waits until the window shows what it must, or fails after a while with
+    // the number of pixels that differ.
+    void expectWindowShows(const ts::RgbImage& picture, int w, int h) {
+        ASSERT_TRUE(picture.ok());
+        const std::vector<uint32_t> expected = expectedWindow(picture, w, h);
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        size_t differing = 0;
+        int lastW = 0, lastH = 0;
+        while (std::chrono::steady_clock::now() < deadline) {
+            const Screenshot s = grab(d_, window_);
+            lastW = s.width;
+            lastH = s.height;
+            if (s.width == w && s.height == h) {
+                differing = 0;
+                for (size_t i = 0; i < expected.size(); ++i) differing += s.rgb[i] != expected[i];
+                if (differing == 0) return;
+            }
+            std::this_thread::sleep_for(20ms);
+        }
+        FAIL() << "the window (" << lastW << " x " << lastH << ") never showed the picture at " << w << " x " << h
+               << "; " << differing << " pixels differed last";
+    }
+
+    int waitForExit() {
+        int status = 0;
+        if (!ts::waitFor(pid_, 20s, status)) return -1;
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    void sendKey() {
+        pid_t key = ts::spawn({"xdotool", "windowfocus", "--sync", std::to_string(window_), "key", "space"},
+                              {{"DISPLAY=" + x_.name()}, {}}, dir_ + "/key", dir_ + "/key-err");
+        int status = 0;
+        ASSERT_GT(key, 0);
+        if (!ts::waitFor(key, 20s, status)) ts::stop(key);
+    }
+
+    double cpuSeconds() {
+        std::string stat = ts::readText("/proc/" + std::to_string(pid_) + "/stat");
+        std::istringstream in(stat.substr(stat.rfind(')') + 2));
+        std::string field;
+        unsigned long long utime = 0, stime = 0;
+        for (int i = 3; i <= 15 && in >> field; ++i) {
+            if (i == 14) utime = std::stoull(field);
+            if (i == 15) stime = std::stoull(field);
+        }
+        return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+    }
+
+    XServer x_;
+    Display* d_ = nullptr;
+    std::string dir_;
+    pid_t pid_ = -1;
+    Window window_ = 0;
+};
+
+TEST_F(ZolWindow, ShowsTheLogoScaledAndLetterboxedAndEndsOnAKey) {
+    // The pointer never entered: frame 1 takes one horizontal step (reset
+    // position 320 against the reference 150), later frames none.
+    const ts::RgbImage picture = capturePicture("", 2);
+    expectWindowShows(picture, 640, 480);
+
+    // It idles in the retrace waits instead of spinning.
+    const double cpu0 = cpuSeconds();
+    const auto t0 = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(2s);
+    const double cpu = cpuSeconds() - cpu0;
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    EXPECT_LT(cpu / wall, 0.6) << cpu << " s of CPU in " << wall << " s";
+    RecordProperty("cpuShare", std::to_string(cpu / wall));
+
+    for (auto [w, h] : {std::pair{800, 400}, std::pair{500, 600}, std::pair{1000, 750}}) {
+        SCOPED_TRACE(testing::Message() << w << " x " << h);
+        XMoveResizeWindow(d_, window_, 0, 0, static_cast<unsigned>(w), static_cast<unsigned>(h));
+        XSync(d_, False);
+        expectWindowShows(picture, w, h);
+    }
+
+    sendKey();
+    EXPECT_EQ(waitForExit(), 0) << ts::readText(dir_ + "/err");
+}
+
+TEST_F(ZolWindow, PointerTurnsTheLogo) {
+    expectWindowShows(capturePicture("", 2), 640, 480);
+    // Window pixel (100, 60) of 640 x 480 is driver position (100, 25):
+    // left of the reference 320 and above 100, one step on each axis.
+    XWarpPointer(d_, None, window_, 0, 0, 0, 0, 100, 60);
+    XSync(d_, False);
+    expectWindowShows(capturePicture("3 mouse 100 25\n", 4), 640, 480);
+    // Further left and up in the same direction: one more step each.
+    XWarpPointer(d_, None, window_, 0, 0, 0, 0, 40, 12);
+    XSync(d_, False);
+    expectWindowShows(capturePicture("3 mouse 100 25\n5 mouse 40 5\n", 6), 640, 480);
+    sendKey();
+    EXPECT_EQ(waitForExit(), 0);
+}
+
+TEST_F(ZolWindow, ClosingTheWindowEndsTheProgram) {
+    expectWindowShows(capturePicture("", 2), 640, 480);
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = window_;
+    e.xclient.message_type = XInternAtom(d_, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = static_cast<long>(XInternAtom(d_, "WM_DELETE_WINDOW", False));
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(d_, window_, False, NoEventMask, &e);
+    XSync(d_, False);
+    EXPECT_EQ(waitForExit(), 0) << ts::readText(dir_ + "/err");
+}
+
+}  // namespace
