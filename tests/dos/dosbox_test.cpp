@@ -176,6 +176,7 @@ protected:
         session.copyIn(MARK_ZOL_COM, "ZOL.COM");
         session.copyIn(VIDLOG_COM, "VIDLOG.COM");
         session.copyIn(NOMOUSE_COM, "NOMOUSE.COM");
+        session.copyIn(NODRIVER_COM, "NODRIVER.COM");
     }
 
     // The mark the fixture ZOL.COM left, once it is there.
@@ -345,6 +346,7 @@ TEST_P(DosBoxEarlyExitTest, EndsThroughTheExitSequenceWithoutAGraphicsMode) {
 INSTANTIATE_TEST_SUITE_P(Cases, DosBoxEarlyExitTest,
                          ::testing::Values(EarlyExit{"RefusedStep", "", " 0.3"},
                                            EarlyExit{"MissingArgument", "", ""},
+                                           EarlyExit{"MouseResetAnswersNone", "NODRIVER.COM", " 0.05"},
                                            EarlyExit{"NoMouseDriverVector", "NOMOUSE.COM", " 0.05"}),
                          [](const ::testing::TestParamInfo<EarlyExit>& param) { return std::string(param.param.name); });
 
