@@ -198,44 +198,58 @@ bool waitFor(const std::function<bool()>& condition, Seconds timeout) {
 // ---- Xvfb ----------------------------------------------------------------
 
 Xvfb::Xvfb() {
-    // Displays from a number based on our pid upwards, skipping those with a
-    // lock file; a server that exits at once lost a race for its display,
-    // and the next one is tried.
-    int first = 100 + int(getpid() % 400);
-    for (int n = first; n < first + 200; ++n) {
-        std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
-        std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
-        if (fileExists(lock) || fileExists(socket)) continue;
-        std::string name = ":" + std::to_string(n);
-        pid_t pid = spawn({"Xvfb", name, "-noreset", "-nolisten", "tcp", "-screen", "0", "800x600x24"}, {}, "");
-        if (pid <= 0) break;
-        int status = 0;
-        bool exited = false;
-        bool ready = waitFor(
-            [&] {
-                if (waitpid(pid, &status, WNOHANG) == pid) {
-                    exited = true;
-                    return true;
-                }
-                std::string out;
-                return fileExists(socket) && runCommand({"xdpyinfo", "-display", name}, out, Seconds(10)) == 0;
-            },
-            Seconds(20));
-        if (exited) continue;
-        if (!ready) {
-            endChild(pid);
-            error_ = "Xvfb " + name + " did not come up";
-            return;
-        }
-        pid_ = pid;
-        display_ = name;
-        // The first pointer motion after the server starts can be lost:
-        // spend it here, in the corner far from where the window opens.
-        std::string out;
-        runCommand({"env", "DISPLAY=" + name, "xdotool", "mousemove", "799", "599"}, out, Seconds(10));
+    // Xvfb picks a free display itself (-displayfd) and writes its number to
+    // our pipe once it accepts clients; parallel tests cannot collide.
+    int fds[2];
+    if (pipe(fds) != 0) {
+        error_ = "pipe failed";
         return;
     }
-    if (error_.empty()) error_ = "no free X display found";
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        dup2(fds[1], 3);
+        int null = open("/dev/null", O_RDWR);
+        if (null >= 0) {
+            dup2(null, 0);
+            dup2(null, 1);
+            dup2(null, 2);
+        }
+        execlp("Xvfb", "Xvfb", "-displayfd", "3", "-noreset", "-nolisten", "tcp", "-screen", "0", "800x600x24",
+               static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    if (pid < 0) {
+        close(fds[0]);
+        error_ = "fork failed";
+        return;
+    }
+    fcntl(fds[0], F_SETFL, O_NONBLOCK);
+    std::string number;
+    bool done = waitFor(
+        [&] {
+            char c;
+            ssize_t n;
+            while ((n = read(fds[0], &c, 1)) == 1) {
+                if (c == '\n') return true;
+                number += c;
+            }
+            return n == 0;  // the server ended without a display
+        },
+        Seconds(30));
+    close(fds[0]);
+    if (!done || number.empty()) {
+        endChild(pid);
+        error_ = "Xvfb did not come up";
+        return;
+    }
+    pid_ = pid;
+    display_ = ":" + number;
+    // The first pointer motion after the server starts can be lost: spend
+    // it here, in the corner far from where the window opens.
+    std::string out;
+    runCommand({"env", "DISPLAY=" + display_, "xdotool", "mousemove", "799", "599"}, out, Seconds(10));
 }
 
 Xvfb::~Xvfb() { endChild(pid_); }
