@@ -27,6 +27,16 @@ void record(Machine& m, Op op, uint16_t address = 0, uint32_t value = 0, uint32_
 
 bool graphicsMouseRange(const Machine& m) { return m.videoMode == 0x13; }
 
+// One byte of standard input, 0 at its end or on an error.
+int readOneByte() {
+    unsigned char ch = 0;
+    ssize_t n;
+    do {
+        n = read(STDIN_FILENO, &ch, 1);
+    } while (n < 0 && errno == EINTR);
+    return n == 1 ? ch : 0;
+}
+
 }  // namespace
 
 Machine& machine() {
@@ -298,12 +308,10 @@ void dosFlushAndReadKey() {
             raw.c_cc[VTIME] = 0;
             tcsetattr(STDIN_FILENO, TCSANOW, &raw);
         }
-        unsigned char ch = 0;
-        if (read(STDIN_FILENO, &ch, 1) == 1) c = ch;
+        c = emu::readOneByte();
         if (haveSettings) tcsetattr(STDIN_FILENO, TCSANOW, &saved);
     } else {
-        unsigned char ch = 0;
-        if (read(STDIN_FILENO, &ch, 1) == 1) c = ch;
+        c = emu::readOneByte();
     }
     if (c < 0) c = 0;
     emu::record(m, Op::FlushAndReadKey, 0, static_cast<uint32_t>(c & 0xFF));

@@ -1,10 +1,18 @@
 // The BIOS, DOS and mouse services of the emulated PC, its log and reset.
 
+#include <fcntl.h>
+#include <poll.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <thread>
+
+#include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -117,6 +125,100 @@ uint32_t readKeyFromPipe(const std::string& input) {
 TEST_F(ServicesTest, FlushAndReadKeyReadsOneByteOfStandardInputAndGoesOnAtItsEnd) {
     EXPECT_EQ(readKeyFromPipe("qz"), uint32_t{'q'});
     EXPECT_EQ(readKeyFromPipe(""), 0u);
+}
+
+// A pseudo-terminal that stands in for the console while one call runs with
+// the given standard descriptor (0 or 1) on its terminal side.
+class Console {
+public:
+    explicit Console(int fd) : fd_(fd) {
+        master_ = posix_openpt(O_RDWR | O_NOCTTY);
+        EXPECT_GE(master_, 0);
+        EXPECT_EQ(grantpt(master_), 0);
+        EXPECT_EQ(unlockpt(master_), 0);
+        terminal_ = open(ptsname(master_), O_RDWR | O_NOCTTY);
+        EXPECT_GE(terminal_, 0);
+        std::fflush(stdout);
+        saved_ = dup(fd_);
+        dup2(terminal_, fd_);
+    }
+    ~Console() {
+        std::fflush(stdout);
+        dup2(saved_, fd_);
+        close(saved_);
+        close(terminal_);
+        close(master_);
+    }
+    int master() const { return master_; }
+    int terminal() const { return terminal_; }
+    // What the terminal has sent so far, waiting for at least `atLeast` bytes.
+    std::string output(size_t atLeast) const {
+        std::string text;
+        while (text.size() < atLeast) {
+            pollfd p{master_, POLLIN, 0};
+            if (::poll(&p, 1, 10000) <= 0) break;
+            char buffer[64];
+            const ssize_t n = read(master_, buffer, sizeof buffer);
+            if (n <= 0) break;
+            text.append(buffer, static_cast<size_t>(n));
+        }
+        return text;
+    }
+
+private:
+    int fd_, master_ = -1, terminal_ = -1, saved_ = -1;
+};
+
+TEST_F(ServicesTest, SetCursorMovesTheTerminalsCursor) {
+    std::string written;
+    {
+        Console console(STDOUT_FILENO);
+        biosSetCursor(0, 23, 0);
+        biosSetCursor(0, 0, 79);
+        written = console.output(14);
+    }
+    EXPECT_EQ(written, "\x1b[24;1H\x1b[1;80H");
+    EXPECT_EQ(m.cursorRow, 0);
+    EXPECT_EQ(m.cursorColumn, 79);
+}
+
+TEST_F(ServicesTest, FlushAndReadKeyOnATerminalDropsTypeAheadAndEchoesTheKey) {
+    Console console(STDIN_FILENO);
+    termios before{};
+    ASSERT_EQ(tcgetattr(console.terminal(), &before), 0);
+    before.c_lflag |= ICANON | ECHO;
+    ASSERT_EQ(tcsetattr(console.terminal(), TCSANOW, &before), 0);
+    ASSERT_EQ(write(console.master(), "old", 3), 3);  // type-ahead, no line end yet
+
+    // The key is typed once the call has put the terminal into character
+    // mode. Should that never happen, a line is typed after a while so that
+    // the call still returns and the test fails instead of hanging.
+    std::atomic<bool> done{false}, characterMode{false};
+    std::thread typist([&] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!done && std::chrono::steady_clock::now() < deadline) {
+            termios now{};
+            if (tcgetattr(console.terminal(), &now) == 0 && !(now.c_lflag & ICANON)) {
+                characterMode = true;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        if (done) return;
+        const char* key = characterMode ? "k" : "k\n";
+        EXPECT_GT(write(console.master(), key, std::strlen(key)), 0);
+    });
+    m.logging = true;
+    dosFlushAndReadKey();
+    done = true;
+    typist.join();
+    EXPECT_TRUE(characterMode);
+    ASSERT_EQ(m.log.size(), 1u);
+    EXPECT_EQ(m.log[0].value, uint32_t{'k'});
+    EXPECT_EQ(console.output(1).back(), 'k');  // echoed
+    termios after{};
+    ASSERT_EQ(tcgetattr(console.terminal(), &after), 0);
+    EXPECT_EQ(after.c_lflag, before.c_lflag);  // settings restored
 }
 
 // ---- DOS -------------------------------------------------------------------------
