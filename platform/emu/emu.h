@@ -160,7 +160,8 @@ struct Machine {
 
     // What the screen shows now: the planes read from the latched start
     // address with the current line length, addressing mode and pel panning,
-    // through the DAC. Black while the text mode is on.
+    // through the DAC. Black while the text mode is on; the overscan colour
+    // (attribute 11h) while bit 5 of the attribute index (display on) is clear.
     Picture scanOut() const;
 
     // Mouse input from a front end or script: clamped to the driver's range.
