@@ -21,6 +21,10 @@ using dosbox::Seconds;
 using dosbox::Session;
 using dosbox::Xvfb;
 
+#ifndef ZOL_IDLE_STEPS
+#define ZOL_IDLE_STEPS "0.05", "0.29", "-1", "-12345.678"
+#endif
+
 namespace {
 
 constexpr int width = 320;
@@ -246,13 +250,16 @@ protected:
     Session session;
 };
 
-TEST_F(DosBoxTest, IdleLogoMatchesTheNativePictureAndPalette) {
+class DosBoxIdleTest : public DosBoxTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(DosBoxIdleTest, LogoMatchesTheNativePictureAndPalette) {
     // Left alone, the logo takes its first-frame step (the mouse driver's
     // reset position is right of the horizontal reference) and then shows
     // the same picture in every frame.
+    const std::string step = GetParam();
     std::vector<Expected> expected;
-    ASSERT_TRUE(capture("0.05", 3, "", {3}, expected));
-    ASSERT_TRUE(session.start(x, programLines("", " 0.05"))) << session.error() << session.log();
+    ASSERT_TRUE(capture(step, 3, "", {3}, expected));
+    ASSERT_TRUE(session.start(x, programLines("", " " + step))) << session.error() << session.log();
     Indexed shot;
     ASSERT_TRUE(awaitPicture(session, expected[0], shot));
     expectColours(shot, expected[0]);
@@ -264,6 +271,10 @@ TEST_F(DosBoxTest, IdleLogoMatchesTheNativePictureAndPalette) {
     EXPECT_EQ(awaitMark(), "modes 13 03\r\nmode 03\r\nkey 3920\r\n");
     expectFinalWaitAndExitZero();
 }
+
+// The usual step, the largest accepted, a negative one, and one whose angle
+// lies far outside one turn.
+INSTANTIATE_TEST_SUITE_P(Steps, DosBoxIdleTest, ::testing::Values(ZOL_IDLE_STEPS));
 
 TEST_F(DosBoxTest, MouseTurnsAndButtonsZoomLikeTheNativeBuild) {
     // Each stage leaves a state that no longer changes, whatever the exact
