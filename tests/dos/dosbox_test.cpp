@@ -21,10 +21,6 @@ using dosbox::Seconds;
 using dosbox::Session;
 using dosbox::Xvfb;
 
-#ifndef ZOL_IDLE_STEPS
-#define ZOL_IDLE_STEPS "0.05", "0.29", "-1", "-12345.678"
-#endif
-
 namespace {
 
 constexpr int width = 320;
@@ -274,7 +270,7 @@ TEST_P(DosBoxIdleTest, LogoMatchesTheNativePictureAndPalette) {
 
 // The usual step, the largest accepted, a negative one, and one whose angle
 // lies far outside one turn.
-INSTANTIATE_TEST_SUITE_P(Steps, DosBoxIdleTest, ::testing::Values(ZOL_IDLE_STEPS));
+INSTANTIATE_TEST_SUITE_P(Steps, DosBoxIdleTest, ::testing::Values("0.05", "0.29", "-1", "-12345.678"));
 
 TEST_F(DosBoxTest, MouseTurnsAndButtonsZoomLikeTheNativeBuild) {
     // Each stage leaves a state that no longer changes, whatever the exact
