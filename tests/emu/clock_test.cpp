@@ -4,6 +4,7 @@
 #include <time.h>
 
 #include <chrono>
+#include <thread>
 #include <vector>
 
 #include "tests/emu/emu_fixture.h"
@@ -142,6 +143,21 @@ TEST_F(ClockTest, RealTimeNeverRunsAheadOfTheWallClockAndSleepsWhilePolling) {
     EXPECT_GE(static_cast<double>(m.dots) / emu::dotClockHz, emulated);
     // Polling sleeps instead of spinning: far less processor time than wall time.
     EXPECT_LT(cpu, 0.5 * wall) << "cpu " << cpu << " s, wall " << wall << " s";
+}
+
+TEST_F(ClockTest, RealTimeCatchesUpAtOnceAfterALag) {
+    m.clockMode = emu::ClockMode::RealTime;
+    const auto start = std::chrono::steady_clock::now();
+    while (m.frames < 2) inByte(0x3DA);
+    // The program is held up (as by a slow frame): the clock falls behind
+    // the wall clock by about 0.3 s, and must win it back without sleeping.
+    const auto held = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    while (std::chrono::steady_clock::now() < held) std::this_thread::sleep_until(held);
+    while (m.frames < 30) inByte(0x3DA);
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double emulated = static_cast<double>(m.dots) / emu::dotClockHz;  // about 0.42 s
+    EXPECT_GE(wall, emulated - 0.002);
+    EXPECT_LT(wall, emulated + 0.15) << "the lag was kept instead of caught up";
 }
 
 TEST_F(ClockTest, SwitchingToRealTimeStartsTheWallClockFromTheEmulatedTime) {
