@@ -47,8 +47,11 @@ public:
                     pid_ = -1;
                     break;
                 }
-                display_ = XOpenDisplay(name.c_str());
-                if (display_) {
+                // Ours only if its lock names our pid: a test that picked the
+                // same number at the same time may own the server.
+                const std::string lock = ts::readText("/tmp/.X" + std::to_string(n) + "-lock");
+                const bool ours = !lock.empty() && std::strtol(lock.c_str(), nullptr, 10) == pid_;
+                if (ours && (display_ = XOpenDisplay(name.c_str()))) {
                     name_ = name;
                     return true;
                 }
@@ -258,17 +261,40 @@ TEST_F(ZolWindow, ShowsTheLogoScaledAndLetterboxedAndEndsOnAKey) {
     EXPECT_EQ(waitForExit(), 0) << ts::readText(dir_ + "/err");
 }
 
-TEST_F(ZolWindow, PointerTurnsTheLogo) {
-    expectWindowShows(capturePicture("", 2), 640, 480);
-    // Window pixel (100, 60) of 640 x 480 is driver position (100, 25):
-    // left of the reference 320 and above 100, one step on each axis.
-    XWarpPointer(d_, None, window_, 0, 0, 0, 0, 100, 60);
+TEST_F(ZolWindow, PointerTurnsAndButtonsZoomTheLogo) {
+    // A letterboxed window: the picture is 533 x 400 from column 133, so the
+    // pointer's window position differs from the driver position it gives.
+    XMoveResizeWindow(d_, window_, 0, 0, 800, 400);
     XSync(d_, False);
-    expectWindowShows(capturePicture("3 mouse 100 25\n", 4), 640, 480);
-    // Further left and up in the same direction: one more step each.
-    XWarpPointer(d_, None, window_, 0, 0, 0, 0, 40, 12);
-    XSync(d_, False);
-    expectWindowShows(capturePicture("3 mouse 100 25\n5 mouse 40 5\n", 6), 640, 480);
+    expectWindowShows(capturePicture("", 2), 800, 400);
+    struct Move {
+        int x, y;            // window pixel
+        const char* script;  // the same driver positions in capture, one frame apart
+        int frames;
+    };
+    const Move moves[] = {
+        // (360 - 133) * 640 / 533 = 272, 100 * 200 / 400 = 50: left of 320
+        // and above 100, although the window column is right of 320.
+        {360, 100, "3 mouse 272 50\n", 4},
+        // Right of the picture's middle and below: one step back on angles[0]
+        // and one down on angles[2]; 680 clamps to 639 (read as 638).
+        {700, 300, "3 mouse 272 50\n5 mouse 680 150\n", 6},
+        // On the left bar: column 0.
+        {50, 380, "3 mouse 272 50\n5 mouse 680 150\n7 mouse 0 190\n", 8},
+    };
+    for (const Move& m : moves) {
+        SCOPED_TRACE(m.script);
+        XWarpPointer(d_, None, window_, 0, 0, 0, 0, m.x, m.y);
+        XSync(d_, False);
+        expectWindowShows(capturePicture(m.script, m.frames), 800, 400);
+    }
+    // The left button held zooms in up to 707, where the picture stays.
+    pid_t press = ts::spawn({"xdotool", "mousedown", "1"}, {{"DISPLAY=" + x_.name()}, {}}, dir_ + "/press",
+                            dir_ + "/press-err");
+    int status = 0;
+    ASSERT_TRUE(press > 0 && ts::waitFor(press, 20s, status));
+    expectWindowShows(capturePicture("3 mouse 272 50\n5 mouse 680 150\n7 mouse 0 190\n9 mouse 0 190 left\n", 60),
+                      800, 400);
     sendKey();
     EXPECT_EQ(waitForExit(), 0);
 }
