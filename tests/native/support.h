@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -23,11 +24,24 @@ extern char** environ;
 
 namespace testsupport {
 
+// The temporary folders of this test process, removed when it ends.
+struct TempDirs {
+    std::vector<std::string> paths;
+    ~TempDirs() {
+        for (const auto& p : paths) {
+            std::error_code ec;
+            std::filesystem::remove_all(p, ec);
+        }
+    }
+};
+inline TempDirs tempDirs;
+
 inline std::string makeTempDir(const std::string& tag) {
     std::string base = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/zol3d-" + tag + "-XXXXXX";
     std::vector<char> buf(base.begin(), base.end());
     buf.push_back('\0');
     if (!mkdtemp(buf.data())) return {};
+    tempDirs.paths.push_back(buf.data());
     return buf.data();
 }
 
@@ -49,10 +63,11 @@ struct Environment {
     std::vector<std::string> unset;  // NAME
 };
 
-// Starts argv[0] (searched in PATH) with stdin from /dev/null and stdout
-// and stderr into the given files; the environment is ours with the changes.
+// Starts argv[0] (searched in PATH) with stdin from /dev/null (or from
+// stdinFd) and stdout and stderr into the given files; the environment is
+// ours with the changes.
 inline pid_t spawn(const std::vector<std::string>& argv, const Environment& env, const std::string& out,
-                   const std::string& err) {
+                   const std::string& err, int stdinFd = -1) {
     std::vector<std::string> vars;
     for (char** e = environ; *e; ++e) {
         std::string v = *e;
@@ -72,7 +87,8 @@ inline pid_t spawn(const std::vector<std::string>& argv, const Environment& env,
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    if (stdinFd >= 0) posix_spawn_file_actions_adddup2(&actions, stdinFd, 0);
+    else posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     pid_t pid = -1;

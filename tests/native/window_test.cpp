@@ -158,8 +158,13 @@ protected:
         XWarpPointer(d_, None, DefaultRootWindow(d_), 0, 0, 0, 0, 2040, 1530);
         XSync(d_, False);
         dir_ = ts::makeTempDir("window");
+    }
+
+    // Starts zol3d and waits for its window; stdin from /dev/null unless
+    // stdinFd is given.
+    void launch(int stdinFd = -1) {
         pid_ = ts::spawn({zol3d, "0.05"}, {{"DISPLAY=" + x_.name()}, {"COMSPEC", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}},
-                         dir_ + "/out", dir_ + "/err");
+                         dir_ + "/out", dir_ + "/err", stdinFd);
         ASSERT_GT(pid_, 0);
         window_ = findWindow();
         ASSERT_NE(window_, 0u) << "no window of zol3d appeared: " << ts::readText(dir_ + "/err");
@@ -236,6 +241,7 @@ protected:
 };
 
 TEST_F(ZolWindow, ShowsTheLogoScaledAndLetterboxedAndEndsOnAKey) {
+    ASSERT_NO_FATAL_FAILURE(launch());
     // The pointer never entered: frame 1 takes one horizontal step (reset
     // position 320 against the reference 150), later frames none.
     const ts::RgbImage picture = capturePicture("", 2);
@@ -262,6 +268,7 @@ TEST_F(ZolWindow, ShowsTheLogoScaledAndLetterboxedAndEndsOnAKey) {
 }
 
 TEST_F(ZolWindow, PointerTurnsAndButtonsZoomTheLogo) {
+    ASSERT_NO_FATAL_FAILURE(launch());
     // A letterboxed window: the picture is 533 x 400 from column 133, so the
     // pointer's window position differs from the driver position it gives.
     XMoveResizeWindow(d_, window_, 0, 0, 800, 400);
@@ -300,6 +307,7 @@ TEST_F(ZolWindow, PointerTurnsAndButtonsZoomTheLogo) {
 }
 
 TEST_F(ZolWindow, ClosingTheWindowEndsTheProgram) {
+    ASSERT_NO_FATAL_FAILURE(launch());
     expectWindowShows(capturePicture("", 2), 640, 480);
     XEvent e{};
     e.xclient.type = ClientMessage;
@@ -310,6 +318,30 @@ TEST_F(ZolWindow, ClosingTheWindowEndsTheProgram) {
     e.xclient.data.l[1] = CurrentTime;
     XSendEvent(d_, window_, False, NoEventMask, &e);
     XSync(d_, False);
+    EXPECT_EQ(waitForExit(), 0) << ts::readText(dir_ + "/err");
+}
+
+TEST_F(ZolWindow, WindowClosesWithTheTextModeBeforeTheFinalKeyWait) {
+    int input[2];
+    ASSERT_EQ(pipe(input), 0);
+    ASSERT_NO_FATAL_FAILURE(launch(input[0]));
+    close(input[0]);
+    expectWindowShows(capturePicture("", 2), 640, 480);
+    sendKey();
+    // The exit sequence sets the text mode, which closes the window, and
+    // then waits for a key on standard input.
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    XWindowAttributes a;
+    bool gone = false;
+    while (!gone && std::chrono::steady_clock::now() < deadline) {
+        gone = !XGetWindowAttributes(d_, window_, &a) || a.map_state != IsViewable;
+        if (!gone) std::this_thread::sleep_for(20ms);
+    }
+    EXPECT_TRUE(gone);
+    int status = 0;
+    EXPECT_FALSE(ts::waitFor(pid_, 200ms, status)) << "ended without its final key";
+    ASSERT_EQ(write(input[1], "k", 1), 1);
+    close(input[1]);
     EXPECT_EQ(waitForExit(), 0) << ts::readText(dir_ + "/err");
 }
 
