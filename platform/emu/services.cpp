@@ -34,7 +34,7 @@ int readOneByte() {
     do {
         n = read(STDIN_FILENO, &ch, 1);
     } while (n < 0 && errno == EINTR);
-    return n == 1 ? ch : 0;
+    return n == 1 ? ch : -1;  // -1 at end of input
 }
 
 }  // namespace
@@ -311,7 +311,12 @@ void dosFlushAndReadKey() {
         c = emu::readOneByte();
         if (haveSettings) tcsetattr(STDIN_FILENO, TCSANOW, &saved);
     } else {
+        // Not a terminal: DOS still echoes the character to standard output.
         c = emu::readOneByte();
+        if (c >= 0) {
+            std::fputc(c, stdout);
+            std::fflush(stdout);
+        }
     }
     if (c < 0) c = 0;
     emu::record(m, Op::FlushAndReadKey, 0, static_cast<uint32_t>(c & 0xFF));

@@ -123,8 +123,11 @@ uint32_t readKeyFromPipe(const std::string& input) {
 }
 
 TEST_F(ServicesTest, FlushAndReadKeyReadsOneByteOfStandardInputAndGoesOnAtItsEnd) {
+    testing::internal::CaptureStdout();
     EXPECT_EQ(readKeyFromPipe("qz"), uint32_t{'q'});
     EXPECT_EQ(readKeyFromPipe(""), 0u);
+    // The key read is echoed, as DOS does; end of input echoes nothing.
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "q");
 }
 
 // A pseudo-terminal that stands in for the console while one call runs with
