@@ -1,14 +1,22 @@
 // Exact decimal-to-binary conversion with a small fixed-size big integer.
 //
-// The value is D x 10^k, D the significant digits read as an integer. Both
-// D x 10^k (k >= 0) and D / 10^-k (k < 0) are worked out as a quotient N / M of
-// big integers scaled by a power of two so that the quotient has 63 or 64
-// bits; that quotient, the remainder's "something left over" bit and the
-// digits dropped beyond the kept ones are enough to round exactly.
+// The value is D x 10^k, D the significant digits read as an integer, and
+// 10^k = 5^k x 2^k. The big integer X = D x 5^k x 2^s (k >= 0) or
+// floor(D x 2^s / 5^-k) (k < 0), with s chosen so that X has at least 64
+// bits, then equals the value times a known power of two. Its top 64 bits,
+// with their lowest bit set for "something left over" (bits of X below them,
+// a remainder of the division, a non-zero digit dropped beyond the kept
+// ones), decide the rounding exactly. The last step is the FPU's: those 64
+// bits convert to long double exactly, the scaling by the power of two is
+// exact in its range, and the conversion to double then rounds once, to
+// nearest, ties to even, into the subnormal range or to infinity as the value
+// needs. (An FPU that works in double precision only, such as DOSBox's,
+// rounds the 64 bits to 53 while they are put together, which is the same
+// single rounding for every result but a subnormal one.)
 //
-// Only 32-bit divisions by constants, 64-bit multiplies, adds and shifts are
-// used, and all state is static: the DOS build has neither a C library nor a
-// 64-bit division routine.
+// The limbs are 16-bit, so that only 32-bit products and quotients are
+// needed: the DOS build has neither a C library nor a 64-bit division
+// routine. All state is static.
 #include "driver/decimal.h"
 
 #include <bit>
@@ -32,116 +40,59 @@ constexpr int32_t smallestExponent = -323;
 // above, and the sum of two of them still fits in 32 bits.
 constexpr int32_t counterLimit = 1000000000;
 
-// 10^1123 needs 3731 bits, and the scaled numerator 63 more: 119 limbs.
-constexpr int32_t maxLimbs = 128;
+// The largest X: 800 digits (2658 bits), or the 2672 bits wanted for a
+// division by 5^1123 (which is below 2^2608): 167 limbs.
+constexpr int32_t maxLimbs = 176;
 
-struct BigNumber {
-    uint32_t limb[maxLimbs];  // least significant first
-    int32_t size;             // limbs in use; the top one is non-zero
-};
+// X, least significant limb first; size limbs in use, the top one non-zero.
+uint16_t limb[maxLimbs];
+int32_t size;
 
-BigNumber numerator;
-BigNumber denominator;
-
-constexpr uint32_t powersOfTen[10] = {1,      10,      100,      1000,      10000,
-                                      100000, 1000000, 10000000, 100000000, 1000000000};
-
-void setSmall(BigNumber& number, uint32_t value) {
-    number.limb[0] = value;
-    number.size = value != 0 ? 1 : 0;
-}
-
-// number := number * factor + addend
-void multiplyAdd(BigNumber& number, uint32_t factor, uint32_t addend) {
-    uint64_t carry = addend;
-    for (int32_t i = 0; i < number.size; ++i) {
-        const uint64_t product = uint64_t{number.limb[i]} * factor + carry;
-        number.limb[i] = static_cast<uint32_t>(product);
-        carry = product >> 32;
+// X := X * factor + addend. The sum fits 32 bits: (2^16 - 1)^2 + 2^16 - 1.
+void multiplyAdd(uint16_t factor, uint16_t addend) {
+    uint32_t carry = addend;
+    for (int32_t i = 0; i < size; ++i) {
+        carry += uint32_t{limb[i]} * factor;
+        limb[i] = static_cast<uint16_t>(carry);
+        carry >>= 16;
     }
-    if (carry != 0 && number.size < maxLimbs) {
-        number.limb[number.size] = static_cast<uint32_t>(carry);
-        ++number.size;
+    if (carry != 0 && size < maxLimbs) {
+        limb[size++] = static_cast<uint16_t>(carry);
     }
 }
 
-void multiplyPowerOfTen(BigNumber& number, int32_t exponent) {
-    for (; exponent >= 9; exponent -= 9) {
-        multiplyAdd(number, powersOfTen[9], 0);
+// X := floor(X / divisor); true when the remainder is not zero.
+bool divide(uint16_t divisor) {
+    uint32_t rest = 0;
+    for (int32_t i = size - 1; i >= 0; --i) {
+        rest = rest << 16 | limb[i];
+        limb[i] = static_cast<uint16_t>(rest / divisor);
+        rest %= divisor;
     }
-    if (exponent > 0) {
-        multiplyAdd(number, powersOfTen[exponent], 0);
+    while (size > 0 && limb[size - 1] == 0) {
+        --size;
+    }
+    return rest != 0;
+}
+
+// Leading zero bits of the top limb; X is not zero.
+int32_t topZeros() { return std::countl_zero(limb[size - 1]); }
+
+// X := X * 2^bits, 15 bits at a time.
+void shiftLeft(int32_t bits) {
+    for (; bits > 0; bits -= 15) {
+        multiplyAdd(static_cast<uint16_t>(1u << (bits < 15 ? bits : 15)), 0);
     }
 }
 
-int32_t bitLength(const BigNumber& number) {
-    if (number.size == 0) {
-        return 0;
+// 5^n for n up to 6, and 5^6 for larger n: the largest power of five that
+// fits 16 bits.
+uint16_t fivePower(int32_t n) {
+    uint16_t power = 1;
+    for (int32_t i = 0; i < n && i < 6; ++i) {
+        power = static_cast<uint16_t>(power * 5);
     }
-    return number.size * 32 - std::countl_zero(number.limb[number.size - 1]);
-}
-
-void trim(BigNumber& number) {
-    while (number.size > 0 && number.limb[number.size - 1] == 0) {
-        --number.size;
-    }
-}
-
-void shiftLeft(BigNumber& number, int32_t bits) {
-    const int32_t words = bits >> 5;
-    const int32_t rest = bits & 31;
-    int32_t newSize = number.size + words + 1;
-    if (newSize > maxLimbs) {
-        newSize = maxLimbs;  // never reached within the exponent bounds
-    }
-    for (int32_t i = newSize - 1; i >= 0; --i) {
-        const int32_t source = i - words;
-        uint32_t value = 0;
-        if (source >= 0 && source < number.size) {
-            value = number.limb[source] << rest;
-        }
-        if (rest != 0 && source >= 1 && source - 1 < number.size) {
-            value |= number.limb[source - 1] >> (32 - rest);
-        }
-        number.limb[i] = value;
-    }
-    number.size = newSize;
-    trim(number);
-}
-
-void shiftRightOne(BigNumber& number) {
-    for (int32_t i = 0; i < number.size; ++i) {
-        uint32_t value = number.limb[i] >> 1;
-        if (i + 1 < number.size) {
-            value |= number.limb[i + 1] << 31;
-        }
-        number.limb[i] = value;
-    }
-    trim(number);
-}
-
-bool notLess(const BigNumber& a, const BigNumber& b) {
-    if (a.size != b.size) {
-        return a.size > b.size;
-    }
-    for (int32_t i = a.size - 1; i >= 0; --i) {
-        if (a.limb[i] != b.limb[i]) {
-            return a.limb[i] > b.limb[i];
-        }
-    }
-    return true;
-}
-
-// a := a - b, with a >= b
-void subtract(BigNumber& a, const BigNumber& b) {
-    uint32_t borrow = 0;
-    for (int32_t i = 0; i < a.size; ++i) {
-        const uint32_t subtrahend = i < b.size ? b.limb[i] : 0;
-        const uint64_t difference = uint64_t{a.limb[i]} - subtrahend - borrow;
-        a.limb[i] = static_cast<uint32_t>(difference);
-        borrow = static_cast<uint32_t>(difference >> 63);
-    }
-    trim(a);
+    return power;
 }
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
@@ -157,83 +108,132 @@ int32_t saturatingStep(int32_t counter, int32_t step) {
     return counter + step;
 }
 
-double fromBits(bool negative, uint64_t bits) {
-    if (negative) {
-        bits |= uint64_t{1} << 63;
+// The double nearest to D x 10^exponent (plus a little more when sticky),
+// D in X (non-zero).
+double scaledToDouble(int32_t exponent, bool sticky) {
+    int32_t twos = exponent;  // the value is X x 2^twos
+    int32_t wantedBits = 64;
+    for (int32_t n = exponent; n > 0; n -= 6) {
+        multiplyAdd(fivePower(n), 0);
     }
-    return std::bit_cast<double>(bits);
-}
-
-constexpr uint64_t infinityBits = uint64_t{0x7FF} << 52;
-constexpr uint64_t quietNanBits = uint64_t{0xFFF} << 51;
-
-// Rounds quotient x 2^binaryExponent, plus a little more when sticky, to the
-// nearest double. quotient has its top bit (63) set.
-uint64_t roundToDouble(uint64_t quotient, int32_t binaryExponent, bool sticky) {
-    const int32_t leading = binaryExponent + 63;  // exponent of the top bit
-    if (leading > 1023) {
-        return infinityBits;
+    if (exponent < 0) {
+        wantedBits += -exponent * 2322 / 1000 + 1;  // 5^-k has fewer bits: log2(5) < 2.322
     }
-    int32_t shift = 11;  // 64 bits down to 53
-    if (leading < -1022) {
-        shift += -1022 - leading;  // subnormal: fewer bits are kept
+    const int32_t shift = wantedBits - (size * 16 - topZeros());
+    if (shift > 0) {
+        shiftLeft(shift);
+        twos -= shift;
     }
-    if (shift > 64) {
-        return 0;  // below half the smallest subnormal
-    }
-    uint64_t mantissa = 0;
-    uint64_t rest = quotient;
-    if (shift < 64) {
-        mantissa = quotient >> shift;
-        rest = quotient & ((uint64_t{1} << shift) - 1);
-    }
-    const uint64_t half = uint64_t{1} << (shift - 1);
-    if (rest > half || (rest == half && (sticky || (mantissa & 1) != 0))) {
-        ++mantissa;  // a carry into bit 53 (or 52 of a subnormal) moves the exponent up
-    }
-    if (leading < -1022) {
-        return mantissa;
-    }
-    return (static_cast<uint64_t>(leading + 1022) << 52) + mantissa;
-}
-
-// The double nearest to D x 10^exponent, D in numerator (non-zero).
-uint64_t scaledToDouble(int32_t exponent, bool sticky) {
-    setSmall(denominator, 1);
-    if (exponent >= 0) {
-        multiplyPowerOfTen(numerator, exponent);
-    } else {
-        multiplyPowerOfTen(denominator, -exponent);
-    }
-    // Scale so that the quotient has 63 or 64 bits.
-    int32_t binaryExponent = 0;
-    const int32_t gap = bitLength(numerator) - bitLength(denominator);
-    if (gap < 63) {
-        shiftLeft(numerator, 63 - gap);
-        binaryExponent = gap - 63;
-    } else {
-        shiftLeft(denominator, gap - 63);
-        binaryExponent = gap - 63;
-    }
-    // Shift-and-subtract division: 64 quotient bits.
-    shiftLeft(denominator, 63);
-    uint64_t quotient = 0;
-    for (int32_t bit = 0; bit < 64; ++bit) {
-        quotient <<= 1;
-        if (notLess(numerator, denominator)) {
-            subtract(numerator, denominator);
-            quotient |= 1;
+    for (int32_t n = -exponent; n > 0; n -= 6) {
+        if (divide(fivePower(n))) {
+            sticky = true;
         }
-        shiftRightOne(denominator);
     }
-    if (numerator.size != 0) {
-        sticky = true;
+    // Top bit of the top limb set: the top four limbs are the top 64 bits.
+    const int32_t zeros = topZeros();
+    shiftLeft(zeros);
+    twos -= zeros + 16 * (4 - size);
+    for (int32_t i = 0; i < size - 4; ++i) {
+        if (limb[i] != 0) {
+            sticky = true;
+        }
     }
-    if ((quotient >> 63) == 0) {
-        quotient <<= 1;
-        --binaryExponent;
+    // The lowest of the 64 bits stands for all that is dropped: it lies
+    // below the rounding bit, and the 64 bits fit a long double exactly.
+    if (sticky) {
+        limb[size - 4] |= 1;
     }
-    return roundToDouble(quotient, binaryExponent, sticky);
+    long double value = 0;
+    for (int32_t i = size - 1; i >= size - 4; --i) {
+        value = value * 65536 + limb[i];
+    }
+    for (; twos > 0; --twos) {
+        value *= 2;
+    }
+    for (; twos < 0; ++twos) {
+        value /= 2;
+    }
+    return static_cast<double>(value);
+}
+
+// Reads the number after the sign; its magnitude, or a negative value when
+// there is no number.
+double readMagnitude(const char* p) {
+    // Significant digits go into X; pointPosition says where the point
+    // stands: the value is 0.ddd x 10^pointPosition.
+    size = 0;
+    bool anyDigit = false;
+    bool seenPoint = false;
+    bool sticky = false;
+    int32_t keptDigits = 0;
+    int32_t pointPosition = 0;
+    // Kept digits are gathered four at a time (10^4 fits a 16-bit factor).
+    uint16_t chunk = 0;
+    uint16_t chunkScale = 1;
+    for (;; ++p) {
+        if (*p == '.' && !seenPoint) {
+            seenPoint = true;
+            continue;
+        }
+        if (!isDigit(*p)) {
+            break;
+        }
+        anyDigit = true;
+        const auto digit = static_cast<uint16_t>(*p - '0');
+        // A significant digit before the point moves the point one place
+        // on, a leading zero after it one place back; leading zeros before
+        // it and digits after it leave it.
+        const bool leadingZero = keptDigits == 0 && digit == 0;
+        if (seenPoint == leadingZero) {
+            pointPosition = saturatingStep(pointPosition, leadingZero ? -1 : 1);
+        }
+        if (leadingZero) {
+            continue;
+        }
+        if (keptDigits < maxKeptDigits) {
+            ++keptDigits;
+            chunk = static_cast<uint16_t>(chunk * 10 + digit);
+            chunkScale = static_cast<uint16_t>(chunkScale * 10);
+            if (chunkScale == 10000) {
+                multiplyAdd(chunkScale, chunk);
+                chunk = 0;
+                chunkScale = 1;
+            }
+        } else if (digit != 0) {
+            sticky = true;
+        }
+    }
+    multiplyAdd(chunkScale, chunk);  // the digits left over, if any
+    if (!anyDigit) {
+        return -1.0;
+    }
+
+    int32_t exponent = 0;
+    if (*p == 'e' || *p == 'E') {
+        const char* q = p + 1;
+        bool negativeExponent = false;
+        if (*q == '+' || *q == '-') {
+            negativeExponent = *q == '-';
+            ++q;
+        }
+        for (; isDigit(*q); ++q) {
+            if (exponent < counterLimit / 10) {
+                exponent = exponent * 10 + (*q - '0');
+            }
+        }
+        if (negativeExponent) {
+            exponent = -exponent;
+        }
+    }
+
+    const int32_t decimalExponent = pointPosition + exponent;
+    if (keptDigits == 0 || decimalExponent < smallestExponent) {
+        return 0.0;
+    }
+    if (decimalExponent > largestExponent) {
+        return std::numeric_limits<double>::infinity();
+    }
+    return scaledToDouble(decimalExponent - keptDigits, sticky);
 }
 
 }  // namespace
@@ -246,101 +246,23 @@ double decimalToDouble(const char* text) {
     while (isSpace(*p)) {
         ++p;
     }
-    bool negative = false;
-    bool explicitSign = false;
-    if (*p == '+' || *p == '-') {
-        negative = *p == '-';
-        explicitSign = true;
+    const bool negative = *p == '-';
+    const bool explicitSign = negative || *p == '+';
+    if (explicitSign) {
         ++p;
     }
-    if (explicitSign) {
-        if (p[0] == 'I' && p[1] == 'N' && p[2] == 'F') {
-            return fromBits(negative, infinityBits);
-        }
-        if (p[0] == 'N' && p[1] == 'A' && p[2] == 'N') {
-            return fromBits(negative, quietNanBits);
-        }
-    }
-
-    // Significant digits go into numerator; pointPosition says where the
-    // point stands: the value is 0.ddd x 10^pointPosition.
-    setSmall(numerator, 0);
-    bool anyDigit = false;
-    bool seenPoint = false;
-    bool sticky = false;
-    int32_t keptDigits = 0;
-    int32_t pointPosition = 0;
-    uint32_t chunk = 0;
-    int32_t chunkDigits = 0;
-    for (;; ++p) {
-        if (*p == '.' && !seenPoint) {
-            seenPoint = true;
-            continue;
-        }
-        if (!isDigit(*p)) {
-            break;
-        }
-        anyDigit = true;
-        const uint32_t digit = static_cast<uint32_t>(*p - '0');
-        if (keptDigits == 0 && digit == 0) {
-            if (seenPoint) {
-                pointPosition = saturatingStep(pointPosition, -1);  // leading zero after the point
-            }
-            continue;
-        }
-        if (!seenPoint) {
-            pointPosition = saturatingStep(pointPosition, 1);
-        }
-        if (keptDigits < maxKeptDigits) {
-            ++keptDigits;
-            chunk = chunk * 10 + digit;
-            if (++chunkDigits == 9) {
-                multiplyAdd(numerator, powersOfTen[9], chunk);
-                chunk = 0;
-                chunkDigits = 0;
-            }
-        } else if (digit != 0) {
-            sticky = true;
+    double magnitude = 0;
+    if (explicitSign && p[0] == 'I' && p[1] == 'N' && p[2] == 'F') {
+        magnitude = std::numeric_limits<double>::infinity();
+    } else if (explicitSign && p[0] == 'N' && p[1] == 'A' && p[2] == 'N') {
+        magnitude = std::numeric_limits<double>::quiet_NaN();
+    } else {
+        magnitude = readMagnitude(p);
+        if (magnitude < 0) {
+            return 0.0;  // not a number
         }
     }
-    if (!anyDigit) {
-        return 0.0;  // not a number
-    }
-    if (chunkDigits > 0) {
-        multiplyAdd(numerator, powersOfTen[chunkDigits], chunk);
-    }
-
-    int32_t exponent = 0;
-    if (*p == 'e' || *p == 'E') {
-        const char* q = p + 1;
-        bool negativeExponent = false;
-        if (*q == '+' || *q == '-') {
-            negativeExponent = *q == '-';
-            ++q;
-        }
-        if (isDigit(*q)) {
-            for (; isDigit(*q); ++q) {
-                if (exponent < counterLimit / 10) {
-                    exponent = exponent * 10 + (*q - '0');
-                }
-            }
-            if (negativeExponent) {
-                exponent = -exponent;
-            }
-        }
-    }
-
-    if (keptDigits == 0) {
-        return fromBits(negative, 0);
-    }
-    const int32_t decimalExponent = pointPosition + exponent;
-    if (decimalExponent > largestExponent) {
-        return fromBits(negative, infinityBits);
-    }
-    if (decimalExponent < smallestExponent) {
-        return fromBits(negative, 0);
-    }
-    return fromBits(negative, scaledToDouble(decimalExponent - keptDigits, sticky));
+    return negative ? -magnitude : magnitude;
 }
 
 float doubleToFloat(double value) {
