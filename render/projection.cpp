@@ -56,12 +56,10 @@ int16_t nearest(long double v) {
 }
 
 void updateTrig() {
-    sines[0] = sine(angles[0]);
-    sines[1] = sine(angles[1]);
-    sines[2] = sine(angles[2]);
-    cosines[0] = cosine(angles[0]);
-    cosines[1] = cosine(angles[1]);
-    cosines[2] = cosine(angles[2]);
+    for (int16_t axis = 0; axis < 3; ++axis) {
+        sines[axis] = sine(angles[axis]);
+        cosines[axis] = cosine(angles[axis]);
+    }
 }
 
 void projectPoint() {
