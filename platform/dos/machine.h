@@ -127,8 +127,9 @@ const char* environmentValue(const char* name);
 // AX=4B00h with a parameter block of a copy of our environment, the command
 // tail and the PSP's two FCBs. The memory block was shrunk at start-up so that
 // the child has room. Written in assembly: DOS may destroy every register
-// but CS:IP, so SS:SP is saved in the code segment and restored.
-extern "C" void dosExecute(const char* program, const uint8_t* commandTail);
+// but CS:IP, so SS:SP is saved in the code segment and restored. Its
+// arguments are on the stack, whatever convention the compiled code uses.
+extern "C" [[gnu::regparm(0)]] void dosExecute(const char* program, const uint8_t* commandTail);
 
 // AX=0C01h: empty the type-ahead buffer, then read a key with echo.
 inline void dosFlushAndReadKey() {
