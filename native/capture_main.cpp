@@ -113,7 +113,7 @@ int main(int argc, char** argv) {
     m.reset();
     m.clockMode = emu::ClockMode::Virtual;
     m.mousePresent = !options.noMouse;
-    m.runPrograms = false;           // the interpreter is recorded, not started
+    m.runPrograms = true;            // the exit sequence runs the interpreter, as on the PC
     m.readKey = [] { return 0; };    // the final key wait returns at once
     m.onFrame = nullptr;
     m.onModeSet = nullptr;
@@ -201,7 +201,7 @@ int main(int argc, char** argv) {
     } else {
         for (const emu::Execution& x : m.executions)
             std::printf("interpreter: %s \"%s\" with \"%s\" (length byte %u)\n",
-                        x.ran ? "ran" : "would have run", x.program.c_str(), x.commandTail.c_str(),
+                        x.ran ? "ran" : "could not run", x.program.c_str(), x.commandTail.c_str(),
                         unsigned{x.lengthByte});
     }
     if (!stopped) std::printf("exit code: %d\n", exitCode);

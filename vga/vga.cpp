@@ -152,7 +152,9 @@ uint16_t setLogicalWidth(int16_t logicalWidth) {
     const auto offsetValue = static_cast<uint8_t>(static_cast<uint16_t>(width) >> 3);
     outByte(crtcDataPort, offsetValue);
     bytesPerLine = static_cast<uint16_t>(offsetValue * 2);
-    maxRows = static_cast<uint16_t>(65535u / bytesPerLine);
+    // A width of 2048 or more wraps the 8-bit register to a line of 0 bytes:
+    // no whole line fits then, and the division would fault.
+    maxRows = bytesPerLine != 0 ? static_cast<uint16_t>(65535u / bytesPerLine) : 0;
     return product16(bytesPerLine, static_cast<uint16_t>(screenHeight));
 }
 

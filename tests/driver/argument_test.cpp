@@ -73,8 +73,11 @@ INSTANTIATE_TEST_SUITE_P(
         // beyond single precision: infinity of its sign
         ArgumentCase{"1e39", true, floatInfinity}, ArgumentCase{"-1e39", false, -floatInfinity},
         ArgumentCase{"-1e308", false, -floatInfinity}, ArgumentCase{"-3.4028235e38", false, -FLT_MAX},
-        // below the halfway point to 2^128 the largest float is kept, from it on infinity
-        ArgumentCase{"-3.4028235e38", false, -FLT_MAX},
+        // below the halfway point to 2^128 the largest float is kept, from it on infinity;
+        // the text is first rounded to a double, so just below means by more than half a
+        // double's step there (2^74): one less than halfway becomes the halfway double
+        ArgumentCase{"-3.40282356779733e38", false, -FLT_MAX},
+        ArgumentCase{"-340282356779733661637539395458142568447", false, -floatInfinity},
         ArgumentCase{"-340282356779733661637539395458142568448", false, -floatInfinity},
         ArgumentCase{"-3.4028236e38", false, -floatInfinity}));
 

@@ -207,20 +207,24 @@ TEST(CaptureRun, ExitPaths) {
     }
 }
 
-TEST(CaptureRun, InterpreterIsRecordedNotRun) {
+TEST(CaptureRun, ExitSequenceRunsTheInterpreterWithTheCommandTail) {
     const std::string dir = ts::makeTempDir("comspec");
     const std::string fixture = dir + "/interpreter";
-    ts::writeText(fixture, "#!/bin/sh\necho \"$@\" > " + dir + "/ran\n");
+    ts::writeText(fixture, "#!/bin/sh\necho \"$@\" >> " + dir + "/ran\n");
     chmod(fixture.c_str(), 0755);
     for (const char* step : {"0.3", "0.05"}) {
         SCOPED_TRACE(step);
         const CaptureRun r = runCapture({}, "1 key\n", {step}, {{"COMSPEC=" + fixture}, {}});
         ASSERT_EQ(r.result.status, 0) << r.result.err;
-        EXPECT_NE(r.result.out.find("interpreter: would have run \"" + fixture + "\" with \"/c ZOL.COM\" (length byte 10)"),
+        EXPECT_NE(r.result.out.find("interpreter: ran \"" + fixture + "\" with \"/c ZOL.COM\" (length byte 10)"),
                   std::string::npos)
             << r.result.out;
-        EXPECT_FALSE(ts::fileExists(dir + "/ran"));
     }
+    EXPECT_EQ(ts::readText(dir + "/ran"), "/c ZOL.COM\n/c ZOL.COM\n");
+
+    const CaptureRun missing = runCapture({}, "1 key\n", {"0.05"}, {{"COMSPEC=" + dir + "/none"}, {}});
+    ASSERT_EQ(missing.result.status, 0) << missing.result.err;
+    EXPECT_NE(missing.result.out.find("interpreter: could not run"), std::string::npos) << missing.result.out;
 }
 
 TEST(CaptureRun, BadCommandLinesAndScriptsAreRefusedWithStatus2) {

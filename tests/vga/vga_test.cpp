@@ -126,7 +126,9 @@ INSTANTIATE_TEST_SUITE_P(
                     WidthCase{-32768, 0x28, 80, 819, 16000},
                     WidthCase{512, 0x40, 128, 511, 25600},     // 65535 / 128, not 65536 / 128
                     // 510 bytes x 200 lines = 102000, kept to 16 bits: 36464
-                    WidthCase{2047, 0xFF, 510, 128, static_cast<int16_t>(36464)}));
+                    WidthCase{2047, 0xFF, 510, 128, static_cast<int16_t>(36464)},
+                    // beyond the register's range the line wraps to 0 bytes: no rows, no fault
+                    WidthCase{2048, 0x00, 0, 0, 0}));
 
 TEST(ModeSet, RejectedModesTouchNothingAndClearTheState) {
     for (const int16_t mode : {int16_t{1}, int16_t{14}, int16_t{-1}, int16_t{-32768}, int16_t{32767}}) {
