@@ -153,7 +153,10 @@ double scaledToDouble(int32_t exponent, bool sticky) {
     for (; twos < 0; ++twos) {
         value /= 2;
     }
-    return static_cast<double>(value);
+    // Rounded through memory: on the x87 the unrounded value could otherwise
+    // stay in a register and reach the caller.
+    volatile double rounded = static_cast<double>(value);
+    return rounded;
 }
 
 // Reads the number after the sign; its magnitude, or a negative value when

@@ -16,25 +16,26 @@ void initDisplay() {
     viewportMaxY = 299.0f;
 }
 
-// The sums are worked out in extended precision and stored as doubles, the
-// zoom in floating point and truncated back; written in long double so that
-// both builds produce the same bits.
+// The sums are worked out in extended precision and stored as doubles
+// (rounded through memory, see roundedToDouble), the zoom in floating point
+// and truncated back; written in long double so that both builds produce the
+// same bits.
 void turnAndZoom() {
     if (mouseState.vertical < verticalReference) {
         verticalReference = mouseState.vertical;
-        angles[2] = static_cast<double>(static_cast<long double>(angles[2]) + rotationStep);
+        angles[2] = roundedToDouble(static_cast<long double>(angles[2]) + rotationStep);
     }
     if (mouseState.vertical > verticalReference) {
         verticalReference = mouseState.vertical;
-        angles[2] = static_cast<double>(static_cast<long double>(angles[2]) - rotationStep);
+        angles[2] = roundedToDouble(static_cast<long double>(angles[2]) - rotationStep);
     }
     if (mouseState.horizontal > horizontalReference) {
         horizontalReference = mouseState.horizontal;
-        angles[0] = static_cast<double>(static_cast<long double>(angles[0]) + rotationStep);
+        angles[0] = roundedToDouble(static_cast<long double>(angles[0]) + rotationStep);
     }
     if (mouseState.horizontal < horizontalReference) {
         horizontalReference = mouseState.horizontal;
-        angles[0] = static_cast<double>(static_cast<long double>(angles[0]) - rotationStep);
+        angles[0] = roundedToDouble(static_cast<long double>(angles[0]) - rotationStep);
     }
     if (mouseState.rightButton == 255 && viewDistance > 0) {
         viewDistance = static_cast<int16_t>(static_cast<long double>(viewDistance) - zoomStep);

@@ -3,8 +3,9 @@
 // Every step is written as one expression in long double (80-bit extended
 // precision on x87, both natively and in the real-mode build) and stored into
 // its float, double or 16-bit destination, so that each step is rounded once,
-// when stored, and the next step reads the stored value. Conversions to 16-bit
-// integers go through nearest(), never through a truncating cast.
+// when stored, and the next step reads the stored value. Floats are rounded
+// through roundedToFloat, conversions to 16-bit integers through nearest(),
+// never through a truncating cast.
 #include "render/render.h"
 
 #include "platform/platform.h"
@@ -69,13 +70,13 @@ void projectPoint() {
 
     // Mirror in x, then turn in the x-z plane, the x-y plane and the y-z
     // plane, then place the point in front of the eye.
-    workPoint.x = static_cast<float>(-static_cast<Ext>(workPoint.x));
-    tempP = static_cast<float>(workPoint.x * c0 - workPoint.z * s0);
-    tempQ = static_cast<float>(workPoint.x * s0 + workPoint.z * c0);
-    workPoint.x = static_cast<float>((tempP * c1 + workPoint.y * s1) + translationX);
-    tempR = static_cast<float>(workPoint.y * c1 - tempP * s1);
-    workPoint.z = static_cast<float>((tempQ * c2 - tempR * s2) + translationZ);
-    workPoint.y = static_cast<float>((tempR * c2 + tempQ * s2) + translationY);
+    workPoint.x = roundedToFloat(-static_cast<Ext>(workPoint.x));
+    tempP = roundedToFloat(workPoint.x * c0 - workPoint.z * s0);
+    tempQ = roundedToFloat(workPoint.x * s0 + workPoint.z * c0);
+    workPoint.x = roundedToFloat((tempP * c1 + workPoint.y * s1) + translationX);
+    tempR = roundedToFloat(workPoint.y * c1 - tempP * s1);
+    workPoint.z = roundedToFloat((tempQ * c2 - tempR * s2) + translationZ);
+    workPoint.y = roundedToFloat((tempR * c2 + tempQ * s2) + translationY);
 
     // Perspective division: the product first, then the quotient.
     screenPoint.x = nearest(static_cast<Ext>(workPoint.x) * viewDistance / workPoint.z);
@@ -86,8 +87,8 @@ void mapToViewport() {
     using Ext = long double;
     screenPoint.x = nearest(static_cast<Ext>(screenPoint.x) + virtualCentreX);
     screenPoint.y = nearest(static_cast<Ext>(screenPoint.y) + virtualCentreY);
-    scaleX = static_cast<float>(static_cast<Ext>(viewportMaxX) / virtualMaxX);
-    scaleY = static_cast<float>(static_cast<Ext>(viewportMaxY) / virtualMaxY);
+    scaleX = roundedToFloat(static_cast<Ext>(viewportMaxX) / virtualMaxX);
+    scaleY = roundedToFloat(static_cast<Ext>(viewportMaxY) / virtualMaxY);
     screenPoint.x = nearest(static_cast<Ext>(screenPoint.x) * scaleX);
     screenPoint.y = nearest(static_cast<Ext>(screenPoint.y) * scaleY);
 }

@@ -44,6 +44,20 @@ extern const int16_t virtualCentreY;
 extern const int16_t virtualMaxX;
 extern const int16_t virtualMaxY;
 
+// v rounded to single or double precision, through memory: on the x87 a
+// plain conversion may leave the unrounded value in a register, and the
+// compiler may read that back in place of the stored one (as it may without
+// -ffloat-store, which costs far more code). The volatile store rounds, and
+// the load gives back exactly the stored value.
+inline float roundedToFloat(long double v) {
+    volatile float stored = static_cast<float>(v);
+    return stored;
+}
+inline double roundedToDouble(long double v) {
+    volatile double stored = static_cast<double>(v);
+    return stored;
+}
+
 // v rounded to the nearest integer, halfway cases to the even neighbour,
 // whatever rounding mode the FPU is in; a NaN or a value whose rounded result
 // does not fit in 16 bits gives -32768 (as an x87 integer store does).
