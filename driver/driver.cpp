@@ -16,27 +16,31 @@ void initDisplay() {
     viewportMaxY = 299.0f;
 }
 
+namespace {
+
+// One rotation step of angle when the mouse has moved along an axis since the
+// last frame, then the new position as the reference. The step is added when
+// the position rose and risingAdds is true, or fell and it is false, and
+// subtracted otherwise (x - s and x + (-s) are the same sum).
+void turnTowards(int16_t position, int16_t& reference, double& angle, bool risingAdds) {
+    if (position == reference) {
+        return;
+    }
+    const bool adds = (position > reference) == risingAdds;
+    reference = position;
+    const long double step = adds ? rotationStep : -rotationStep;
+    angle = roundedToDouble(static_cast<long double>(angle) + step);
+}
+
+}  // namespace
+
 // The sums are worked out in extended precision and stored as doubles
 // (rounded through memory, see roundedToDouble), the zoom in floating point
 // and truncated back; written in long double so that both builds produce the
-// same bits.
+// same bits. Up the screen turns angle 2 forward, to the right angle 0.
 void turnAndZoom() {
-    if (mouseState.vertical < verticalReference) {
-        verticalReference = mouseState.vertical;
-        angles[2] = roundedToDouble(static_cast<long double>(angles[2]) + rotationStep);
-    }
-    if (mouseState.vertical > verticalReference) {
-        verticalReference = mouseState.vertical;
-        angles[2] = roundedToDouble(static_cast<long double>(angles[2]) - rotationStep);
-    }
-    if (mouseState.horizontal > horizontalReference) {
-        horizontalReference = mouseState.horizontal;
-        angles[0] = roundedToDouble(static_cast<long double>(angles[0]) + rotationStep);
-    }
-    if (mouseState.horizontal < horizontalReference) {
-        horizontalReference = mouseState.horizontal;
-        angles[0] = roundedToDouble(static_cast<long double>(angles[0]) - rotationStep);
-    }
+    turnTowards(mouseState.vertical, verticalReference, angles[2], false);
+    turnTowards(mouseState.horizontal, horizontalReference, angles[0], true);
     if (mouseState.rightButton == 255 && viewDistance > 0) {
         viewDistance = static_cast<int16_t>(static_cast<long double>(viewDistance) - zoomStep);
     }
