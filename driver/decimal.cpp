@@ -10,9 +10,11 @@
 // bits convert to long double exactly, the scaling by the power of two is
 // exact in its range, and the conversion to double then rounds once, to
 // nearest, ties to even, into the subnormal range or to infinity as the value
-// needs. (An FPU that works in double precision only, such as DOSBox's,
-// rounds the 64 bits to 53 while they are put together, which is the same
-// single rounding for every result but a subnormal one.)
+// needs. This takes the FPU's rounding to nearest, which it has from start-up
+// on (doubleToFloat takes it as well). An FPU that works in double precision
+// only, such as DOSBox's, rounds the 64 bits to 53 while they are put
+// together: the same single rounding for every result but a subnormal one,
+// which becomes a zero step in single precision either way.
 //
 // The limbs are 16-bit, so that only 32-bit products and quotients are
 // needed: the DOS build has neither a C library nor a 64-bit division
