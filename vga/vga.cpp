@@ -154,7 +154,7 @@ uint16_t setLogicalWidth(int16_t logicalWidth) {
     bytesPerLine = static_cast<uint16_t>(offsetValue * 2);
     // A width of 2048 or more wraps the 8-bit register to a line of 0 bytes:
     // no whole line fits then, and the division would fault.
-    maxRows = bytesPerLine != 0 ? static_cast<uint16_t>(65535u / bytesPerLine) : 0;
+    maxRows = bytesPerLine != 0 ? static_cast<uint16_t>(65535u / bytesPerLine) : uint16_t{0};
     return product16(bytesPerLine, static_cast<uint16_t>(screenHeight));
 }
 
