@@ -116,7 +116,8 @@ inline MouseRegisters mouseStatus() {
 inline char dosSwitchChar() {
     uint16_t ax = 0x3700, dx;
     asm volatile("int $0x21" : "+a"(ax), "=d"(dx));
-    return char(dx & 0xff);
+    // AL = FFh: the call is not supported, so the usual "/" it would give.
+    return (ax & 0xff) == 0xff ? '/' : char(dx & 0xff);
 }
 
 // The value of an environment variable, copied out of the environment block

@@ -91,9 +91,12 @@ const char* environmentValue(const char* name) {
         if (name[i] == '\0' && gsByte(uint16_t(entry + i)) == '=') {
             uint16_t from = uint16_t(entry + i + 1);
             uint16_t n = 0;
-            while (n < sizeof environmentCopy - 1) {
+            for (;;) {
                 uint8_t c = gsByte(uint16_t(from + n));
                 if (c == 0) break;
+                // A value too long for the buffer is not given out cut short:
+                // a shortened COMSPEC would name another program.
+                if (n == sizeof environmentCopy - 1) return nullptr;
                 environmentCopy[n++] = char(c);
             }
             environmentCopy[n] = '\0';

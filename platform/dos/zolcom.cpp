@@ -11,7 +11,7 @@ const char note[] =
     "ZOL3D shows the word ZOL as a turning wire-frame logo in 3-D.\r\n"
     "\r\n"
     "  Start it with the rotation step in radians:   ZOL3D 0.05\r\n"
-    "  The step must be above 0 and below 0.3; a negative step turns the\r\n"
+    "  Any step but 0 up to 0.29 will do (0.3 is refused); a negative step turns the\r\n"
     "  logo the other way. Needs a 386 with a 387, a VGA and a mouse driver.\r\n"
     "\r\n"
     "  Move the mouse to turn the logo. Hold the left button to bring it\r\n"

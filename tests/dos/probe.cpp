@@ -59,6 +59,8 @@ void putValue(const char* name) {
     putValue("COMSPE");
     putValue("ZOLPROBE");
     putValue("ZOLNOTSET");
+    putValue("ZOLFITS");
+    putValue("ZOLLONG");
     uint16_t control;
     asm volatile("fnstcw %0" : "=m"(control));
     putWord("fpu ");

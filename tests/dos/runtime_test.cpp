@@ -46,7 +46,10 @@ protected:
         ASSERT_TRUE(x.ok()) << x.error();
         dosbox::Session session;
         session.copyIn(PROBE_COM, "PROBE.COM");
-        std::vector<std::string> lines = {"@echo off", "set ZOLPROBE=a=b c"};
+        // 127 characters fit the run time's copy of a value; 128 do not, and
+        // such a value is not given out cut short.
+        std::vector<std::string> lines = {"@echo off", "set ZOLPROBE=a=b c", "set ZOLFITS=" + std::string(127, 'F'),
+                                          "set ZOLLONG=" + std::string(128, 'L')};
         int n = 0;
         for (const auto& c : tailCases) {
             lines.push_back(std::string("PROBE.COM") + c.tail + " > P" + std::to_string(n++) + ".TXT");
@@ -91,7 +94,8 @@ TEST_F(DosRuntime, EnvironmentValuesAreFoundByTheirWholeName) {
     ASSERT_FALSE(outputs().empty());
     EXPECT_EQ(linesStartingWith(outputs()[0], "env "),
               (std::vector<std::string>{"COMSPEC [Z:\\COMMAND.COM]", "COMSPE unset", "ZOLPROBE [a=b c]",
-                                        "ZOLNOTSET unset"}));
+                                        "ZOLNOTSET unset", "ZOLFITS [" + std::string(127, 'F') + "]",
+                                        "ZOLLONG unset"}));
 }
 
 TEST_F(DosRuntime, FpuStartsInExtendedPrecisionRoundingToNearest) {
