@@ -56,9 +56,12 @@ int16_t nearest(long double v) {
     return static_cast<int16_t>(whole);
 }
 
+// All three sines first, then the three cosines, every frame afresh.
 void updateTrig() {
     for (int16_t axis = 0; axis < 3; ++axis) {
         sines[axis] = sine(angles[axis]);
+    }
+    for (int16_t axis = 0; axis < 3; ++axis) {
         cosines[axis] = cosine(angles[axis]);
     }
 }
