@@ -43,21 +43,6 @@ pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>
     _exit(127);
 }
 
-// Ends a child of ours: SIGTERM, then SIGKILL if it does not go.
-void endChild(pid_t pid) {
-    if (pid <= 0) return;
-    int status = 0;
-    if (waitpid(pid, &status, WNOHANG) == pid) return;
-    kill(pid, SIGTERM);
-    auto deadline = Clock::now() + Seconds(5);
-    while (Clock::now() < deadline) {
-        if (waitpid(pid, &status, WNOHANG) == pid) return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-}
-
 bool readPng(const std::string& path, png_structp& png, png_infop& info, FILE*& file, std::string& error) {
     file = std::fopen(path.c_str(), "rb");
     if (!file) {
@@ -165,7 +150,7 @@ int runCommand(const std::vector<std::string>& argv, std::string& output, Second
     int status = -1;
     bool done = pid > 0 && waitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, timeout);
     if (pid > 0 && !done) {
-        endChild(pid);
+        testsupport::endProcess(pid);
         status = -1;
     }
     output = readText(name);
@@ -198,61 +183,10 @@ bool waitFor(const std::function<bool()>& condition, Seconds timeout) {
 // ---- Xvfb ----------------------------------------------------------------
 
 Xvfb::Xvfb() {
-    // Xvfb picks a free display itself (-displayfd) and writes its number to
-    // our pipe once it accepts clients; parallel tests cannot collide.
-    int fds[2];
-    if (pipe(fds) != 0) {
-        error_ = "pipe failed";
-        return;
-    }
-    pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        dup2(fds[1], 3);
-        int null = open("/dev/null", O_RDWR);
-        if (null >= 0) {
-            dup2(null, 0);
-            dup2(null, 1);
-            dup2(null, 2);
-        }
-        execlp("Xvfb", "Xvfb", "-displayfd", "3", "-noreset", "-nolisten", "tcp", "-screen", "0", "800x600x24",
-               static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(fds[1]);
-    if (pid < 0) {
-        close(fds[0]);
-        error_ = "fork failed";
-        return;
-    }
-    fcntl(fds[0], F_SETFL, O_NONBLOCK);
-    std::string number;
-    bool done = waitFor(
-        [&] {
-            char c;
-            ssize_t n;
-            while ((n = read(fds[0], &c, 1)) == 1) {
-                if (c == '\n') return true;
-                number += c;
-            }
-            return n == 0;  // the server ended without a display
-        },
-        Seconds(30));
-    close(fds[0]);
-    if (!done || number.empty()) {
-        endChild(pid);
-        error_ = "Xvfb did not come up";
-        return;
-    }
-    pid_ = pid;
-    display_ = ":" + number;
-    // The first pointer motion after the server starts can be lost: spend
-    // it here, in the corner far from where the window opens.
+    if (!ok()) return;
     std::string out;
-    runCommand({"env", "DISPLAY=" + display_, "xdotool", "mousemove", "799", "599"}, out, Seconds(10));
+    runCommand({"env", "DISPLAY=" + display(), "xdotool", "mousemove", "799", "599"}, out, Seconds(10));
 }
-
-Xvfb::~Xvfb() { endChild(pid_); }
 
 // ---- Session ---------------------------------------------------------------
 
@@ -272,7 +206,7 @@ Session::Session() {
 }
 
 Session::~Session() {
-    endChild(pid_);
+    testsupport::endProcess(pid_);
     if (std::getenv("ZOL_KEEP_DOSBOX_FILES") == nullptr && !root_.empty()) {
         std::error_code ignored;
         fs::remove_all(root_, ignored);

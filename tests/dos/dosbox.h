@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/xvfb.h"
+
 namespace dosbox {
 
 using Clock = std::chrono::steady_clock;
@@ -48,20 +50,11 @@ bool fileExists(const std::string& path);
 // Polls condition every 20 ms until it holds or timeout passes.
 bool waitFor(const std::function<bool()>& condition, Seconds timeout);
 
-class Xvfb {
+// The shared private Xvfb, with the first pointer motion spent (it can be
+// lost right after the server starts) in the corner far from the window.
+class Xvfb : public testsupport::Xvfb {
 public:
-    Xvfb();  // starts a server on a free display; check ok()
-    ~Xvfb();
-    Xvfb(const Xvfb&) = delete;
-    Xvfb& operator=(const Xvfb&) = delete;
-    bool ok() const { return pid_ > 0; }
-    const std::string& display() const { return display_; }
-    const std::string& error() const { return error_; }
-
-private:
-    pid_t pid_ = -1;
-    std::string display_;
-    std::string error_;
+    Xvfb();
 };
 
 class Session {

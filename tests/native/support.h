@@ -20,6 +20,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/common/xvfb.h"
+
 extern char** environ;
 
 namespace testsupport {
@@ -111,15 +113,7 @@ inline bool waitFor(pid_t pid, std::chrono::milliseconds limit, int& status) {
 
 // Ends a child this test started, by its pid, and reaps it.
 inline void stop(pid_t& pid) {
-    if (pid <= 0) return;
-    int status = 0;
-    if (waitpid(pid, &status, WNOHANG) == 0) {
-        kill(pid, SIGTERM);
-        if (!waitFor(pid, std::chrono::seconds(5), status)) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-        }
-    }
+    testsupport::endProcess(pid);
     pid = -1;
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "native/geometry.h"
@@ -22,61 +23,32 @@ namespace {
 const std::string zol3d = ZOL3D_WINDOW;
 const std::string capture = ZOL3D_CAPTURE;
 
-// An Xvfb of our own on a display number nobody uses, ended by its pid.
+// An Xvfb of our own (it picks a free display itself), with our connection
+// to it for the screenshots; the server is ended by its pid.
 class XServer {
 public:
     bool start(std::string& why) {
-        for (int n = 90; n < 400; ++n) {
-            if (ts::fileExists("/tmp/.X" + std::to_string(n) + "-lock") ||
-                ts::fileExists("/tmp/.X11-unix/X" + std::to_string(n)))
-                continue;
-            const std::string name = ":" + std::to_string(n);
-            dir_ = ts::makeTempDir("xvfb");
-            pid_ = ts::spawn({"Xvfb", name, "-screen", "0", "2048x1536x24", "-noreset", "-nolisten", "tcp"}, {},
-                             dir_ + "/out", dir_ + "/err");
-            if (pid_ <= 0) {
-                why = "cannot start Xvfb";
-                return false;
-            }
-            // Wait until it accepts clients, or until it gives up (another
-            // server may have taken the number meanwhile).
-            const auto deadline = std::chrono::steady_clock::now() + 20s;
-            while (std::chrono::steady_clock::now() < deadline) {
-                int status = 0;
-                if (waitpid(pid_, &status, WNOHANG) == pid_) {
-                    pid_ = -1;
-                    break;
-                }
-                // Ours only if its lock names our pid: a test that picked the
-                // same number at the same time may own the server.
-                const std::string lock = ts::readText("/tmp/.X" + std::to_string(n) + "-lock");
-                const bool ours = !lock.empty() && std::strtol(lock.c_str(), nullptr, 10) == pid_;
-                if (ours && (display_ = XOpenDisplay(name.c_str()))) {
-                    name_ = name;
-                    return true;
-                }
-                std::this_thread::sleep_for(50ms);
-            }
-            if (pid_ > 0) {
-                why = "Xvfb " + name + " accepted no client: " + ts::readText(dir_ + "/err");
-                ts::stop(pid_);
-                return false;
-            }
+        server_ = std::make_unique<testsupport::Xvfb>("2048x1536x24");
+        if (!server_->ok()) {
+            why = server_->error();
+            return false;
         }
-        why = "no free display number";
-        return false;
+        display_ = XOpenDisplay(server_->display().c_str());
+        if (!display_) {
+            why = "Xvfb " + server_->display() + " accepted no client";
+            return false;
+        }
+        return true;
     }
     ~XServer() {
         if (display_) XCloseDisplay(display_);
-        ts::stop(pid_);
     }
     Display* display() const { return display_; }
-    const std::string& name() const { return name_; }
+    const std::string& name() const { return server_->display(); }
 
 private:
-    pid_t pid_ = -1;
+    std::unique_ptr<testsupport::Xvfb> server_;
     Display* display_ = nullptr;
-    std::string name_, dir_;
 };
 
 // X errors (a window gone or not yet mapped) make a grab fail, not the test.
