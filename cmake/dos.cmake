@@ -1,0 +1,68 @@
+# The DOS build's compiler flags and the one function that compiles a source
+# file with them. Used by platform/dos (the .COM files), the x87 witness and
+# the i386 counting harness.
+#
+# No -ffloat-store: it sends every variable and every long double temporary
+# through memory, some 1700 bytes of code. What it is needed for, rounding a
+# value once when it is stored, the program does itself: each float or
+# double step goes through a volatile store (roundedToFloat, roundedToDouble
+# in render/render.h, and the like in the run time and the decimal
+# conversion), so that no unrounded copy left in an x87 register can be read
+# in its place; conversions to integers always go through memory.
+# -mregparm=3: the first three integer arguments in registers, which saves
+# the pushes at every call; the one routine in assembly that takes arguments
+# (dosExecute) is declared to take them on the stack.
+set(ZOL_DOS_CXX_FLAGS
+  -std=c++20 -m16 -march=i386 -ffreestanding -fno-exceptions -fno-rtti
+  -fno-asynchronous-unwind-tables -fno-pic -fno-stack-protector
+  -fno-threadsafe-statics -Os -mregparm=3 -fomit-frame-pointer -mpreferred-stack-boundary=2
+  -ffunction-sections -fdata-sections
+  -Wall -Wextra -Wshadow -Wconversion -Wno-sign-conversion
+  -DZOL_DOS -I${CMAKE_SOURCE_DIR})
+if(ZOL_WERROR)
+  list(APPEND ZOL_DOS_CXX_FLAGS -Werror)
+endif()
+
+# The same code generation for 32-bit protected mode, so that the program's
+# own instructions run in an ordinary Linux process: -m16 becomes -m32 (the
+# x87 asked for explicitly), and the real-mode machine interface is left out
+# (ZOL_DOS undefined), so that the caller supplies the platform functions.
+set(ZOL_DOS32_CXX_FLAGS ${ZOL_DOS_CXX_FLAGS})
+list(TRANSFORM ZOL_DOS32_CXX_FLAGS REPLACE "^-m16$" "-m32")
+list(APPEND ZOL_DOS32_CXX_FLAGS -mfpmath=387)
+list(REMOVE_ITEM ZOL_DOS32_CXX_FLAGS -DZOL_DOS)
+if(NOT "-m32" IN_LIST ZOL_DOS32_CXX_FLAGS OR NOT "-march=i386" IN_LIST ZOL_DOS32_CXX_FLAGS)
+  message(FATAL_ERROR "the DOS flags have no -m16 or no -march=i386")
+endif()
+
+# zol_dos_object(OUT source objdir [MODE32]): a custom command that compiles
+# source (C++ or assembly) into an object under objdir with the DOS flags, or
+# with their 32-bit form when MODE32 is given; OUT receives the object's path.
+function(zol_dos_object out src objdir)
+  cmake_parse_arguments(O "MODE32" "" "" ${ARGN})
+  file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${src})
+  string(REPLACE "/" "_" name ${rel})
+  set(obj ${objdir}/${name}.o)
+  if(O_MODE32)
+    set(flags ${ZOL_DOS32_CXX_FLAGS})
+    set(mode -m32)
+  else()
+    set(flags ${ZOL_DOS_CXX_FLAGS})
+    set(mode -m16)
+  endif()
+  if(src MATCHES "\\.S$")
+    add_custom_command(OUTPUT ${obj}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${objdir}
+      COMMAND ${CMAKE_CXX_COMPILER} ${mode} -c ${src} -o ${obj}
+      DEPENDS ${src}
+      COMMENT "DOS: assembling ${rel}" VERBATIM)
+  else()
+    add_custom_command(OUTPUT ${obj}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${objdir}
+      COMMAND ${CMAKE_CXX_COMPILER} ${flags} -MD -MF ${obj}.d -c ${src} -o ${obj}
+      DEPENDS ${src}
+      DEPFILE ${obj}.d
+      COMMENT "DOS: compiling ${rel} (${mode})" VERBATIM)
+  endif()
+  set(${out} ${obj} PARENT_SCOPE)
+endfunction()
