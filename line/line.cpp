@@ -29,15 +29,13 @@
 #include "line/line.h"
 
 #include "platform/platform.h"
+#include "platform/vga_registers.h"
 #include "vga/vga.h"
 
 namespace {
 
-constexpr uint16_t sequencerPort = 0x3C4;
-constexpr uint8_t mapMaskIndex = 0x02;
-
 void setMapMask(uint8_t planes) {
-    outWord(sequencerPort, static_cast<uint16_t>(planes << 8 | mapMaskIndex));
+    outWord(vgaregs::sequencerIndexPort, vgaregs::setting(vgaregs::seqMapMask, planes));
 }
 
 // Window offset of pixel (x, y) of the page, x and y inside the page.
@@ -81,7 +79,7 @@ void drawHorizontal(int32_t left, int32_t right, int32_t y, uint8_t colour, uint
     setMapMask(leftMask);
     storeByte(offset, colour);
     if (span > 1) {
-        setMapMask(0x0F);
+        setMapMask(vgaregs::allPlanes);
         for (int32_t n = span - 1; n > 0; --n) {
             offset = static_cast<uint16_t>(offset + 1);
             storeByte(offset, colour);
