@@ -3,7 +3,7 @@
 #include "driver/driver.h"
 
 float argumentToStep(const char* argument) {
-    return doubleToFloat(decimalToDouble(argument));
+    return decimalToFloat(argument);
 }
 
 bool stepRefused(float step) {

@@ -2,19 +2,24 @@
 //
 // The value is D x 10^k, D the significant digits read as an integer, and
 // 10^k = 5^k x 2^k. The big integer X = D x 5^k x 2^s (k >= 0) or
-// floor(D x 2^s / 5^-k) (k < 0), with s chosen so that X has at least 64
-// bits, then equals the value times a known power of two. Its top 64 bits,
-// with their lowest bit set for "something left over" (bits of X below them,
-// a remainder of the division, a non-zero digit dropped beyond the kept
-// ones), decide the rounding exactly. The last step is the FPU's: those 64
-// bits convert to long double exactly, the scaling by the power of two is
-// exact in its range, and the conversion to double then rounds once, to
-// nearest, ties to even, into the subnormal range or to infinity as the value
-// needs. This takes the FPU's rounding to nearest, which it has from start-up
-// on (doubleToFloat takes it as well). An FPU that works in double precision
-// only, such as DOSBox's, rounds the 64 bits to 53 while they are put
-// together: the same single rounding for every result but a subnormal one,
-// which becomes a zero step in single precision either way.
+// floor(D x 2^s / 5^-k) (k < 0), with s chosen so that X has enough bits,
+// then equals the value times a known power of two. Its top bits, 64 for a
+// double and 32 for a float, with their lowest bit set for "something left
+// over" (bits of X below them, a remainder of the division, a non-zero digit
+// dropped beyond the kept ones), decide the rounding exactly: the lowest bit
+// lies below the rounding bit of either type, subnormal results included.
+// The last step is the FPU's: those bits convert to long double exactly, the
+// scaling by the power of two is exact in its range, and the conversion to
+// the result's type then rounds once, to nearest, ties to even, into the
+// subnormal range or to infinity as the value needs. A float is rounded
+// from the decimal value directly, never by way of a double: the two differ
+// for values within about 2^-54 of a halfway point between two floats.
+//
+// This takes the FPU's rounding to nearest, which it has from start-up on.
+// An FPU that works in double precision only, such as DOSBox's, holds the
+// 32 bits of a float exactly, so the float is the same there; the 64 bits of
+// a double it rounds to 53 while they are put together: the same single
+// rounding for every result but a subnormal one.
 //
 // The limbs are 16-bit, so that only 32-bit products and quotients are
 // needed: the DOS build has neither a C library nor a 64-bit division
@@ -110,11 +115,13 @@ int32_t saturatingStep(int32_t counter, int32_t step) {
     return counter + step;
 }
 
-// The double nearest to D x 10^exponent (plus a little more when sticky),
-// D in X (non-zero).
-double scaledToDouble(int32_t exponent, bool sticky) {
+// D x 10^exponent (plus a little more when sticky), D in X (non-zero), as
+// the top keptLimbs limbs of X, their lowest bit standing for all that is
+// dropped, times a power of two: exact in a long double, rounded by the
+// caller.
+long double scaled(int32_t exponent, bool sticky, int32_t keptLimbs) {
     int32_t twos = exponent;  // the value is X x 2^twos
-    int32_t wantedBits = 64;
+    int32_t wantedBits = keptLimbs * 16;
     for (int32_t n = exponent; n > 0; n -= 6) {
         multiplyAdd(fivePower(n), 0);
     }
@@ -131,22 +138,24 @@ double scaledToDouble(int32_t exponent, bool sticky) {
             sticky = true;
         }
     }
-    // Top bit of the top limb set: the top four limbs are the top 64 bits.
+    // Top bit of the top limb set: the top limbs are the top bits.
     const int32_t zeros = topZeros();
     shiftLeft(zeros);
-    twos -= zeros + 16 * (4 - size);
-    for (int32_t i = 0; i < size - 4; ++i) {
+    const int32_t lowest = size - keptLimbs;
+    twos -= zeros - 16 * lowest;
+    for (int32_t i = 0; i < lowest; ++i) {
         if (limb[i] != 0) {
             sticky = true;
         }
     }
-    // The lowest of the 64 bits stands for all that is dropped: it lies
-    // below the rounding bit, and the 64 bits fit a long double exactly.
+    // The lowest kept bit stands for all that is dropped: it lies below the
+    // rounding bit, and the kept bits fit a long double exactly (and a
+    // double, for the 32 of a float).
     if (sticky) {
-        limb[size - 4] |= 1;
+        limb[lowest] |= 1;
     }
     long double value = 0;
-    for (int32_t i = size - 1; i >= size - 4; --i) {
+    for (int32_t i = size - 1; i >= lowest; --i) {
         value = value * 65536 + limb[i];
     }
     for (; twos > 0; --twos) {
@@ -155,15 +164,12 @@ double scaledToDouble(int32_t exponent, bool sticky) {
     for (; twos < 0; ++twos) {
         value /= 2;
     }
-    // Rounded through memory: on the x87 the unrounded value could otherwise
-    // stay in a register and reach the caller.
-    volatile double rounded = static_cast<double>(value);
-    return rounded;
+    return value;
 }
 
-// Reads the number after the sign; its magnitude, or a negative value when
-// there is no number.
-double readMagnitude(const char* p) {
+// Reads the number after the sign; its magnitude with keptLimbs limbs (see
+// scaled), or a negative value when there is no number.
+long double readMagnitude(const char* p, int32_t keptLimbs) {
     // Significant digits go into X; pointPosition says where the point
     // stands: the value is 0.ddd x 10^pointPosition.
     size = 0;
@@ -210,7 +216,7 @@ double readMagnitude(const char* p) {
     }
     multiplyAdd(chunkScale, chunk);  // the digits left over, if any
     if (!anyDigit) {
-        return -1.0;
+        return -1;
     }
 
     int32_t exponent = 0;
@@ -233,19 +239,18 @@ double readMagnitude(const char* p) {
 
     const int32_t decimalExponent = pointPosition + exponent;
     if (keptDigits == 0 || decimalExponent < smallestExponent) {
-        return 0.0;
+        return 0;
     }
     if (decimalExponent > largestExponent) {
-        return std::numeric_limits<double>::infinity();
+        return std::numeric_limits<long double>::infinity();
     }
-    return scaledToDouble(decimalExponent - keptDigits, sticky);
+    return scaled(decimalExponent - keptDigits, sticky, keptLimbs);
 }
 
-}  // namespace
-
-double decimalToDouble(const char* text) {
+// The number at the start of text, with keptLimbs limbs (see scaled).
+long double readNumber(const char* text, int32_t keptLimbs) {
     if (text == nullptr) {
-        return 0.0;
+        return 0;
     }
     const char* p = text;
     while (isSpace(*p)) {
@@ -256,29 +261,40 @@ double decimalToDouble(const char* text) {
     if (explicitSign) {
         ++p;
     }
-    double magnitude = 0;
+    long double magnitude = 0;
     if (explicitSign && p[0] == 'I' && p[1] == 'N' && p[2] == 'F') {
-        magnitude = std::numeric_limits<double>::infinity();
+        magnitude = std::numeric_limits<long double>::infinity();
     } else if (explicitSign && p[0] == 'N' && p[1] == 'A' && p[2] == 'N') {
-        magnitude = std::numeric_limits<double>::quiet_NaN();
+        magnitude = std::numeric_limits<long double>::quiet_NaN();
     } else {
-        magnitude = readMagnitude(p);
+        magnitude = readMagnitude(p, keptLimbs);
         if (magnitude < 0) {
-            return 0.0;  // not a number
+            return 0;  // not a number
         }
     }
     return negative ? -magnitude : magnitude;
 }
 
-float doubleToFloat(double value) {
+}  // namespace
+
+// Rounded through memory: on the x87 the unrounded value could otherwise
+// stay in a register and reach the caller.
+double decimalToDouble(const char* text) {
+    volatile double rounded = static_cast<double>(readNumber(text, 4));
+    return rounded;
+}
+
+float decimalToFloat(const char* text) {
+    const long double value = readNumber(text, 2);
     // Halfway between the largest float and 2^128: from here on the nearest
     // float would need a larger exponent, so the result is infinite.
-    constexpr double overflowBound = 0x1.ffffffp127;
+    constexpr long double overflowBound = 0x1.ffffffp127L;
     if (value >= overflowBound) {
         return std::numeric_limits<float>::infinity();
     }
     if (value <= -overflowBound) {
         return -std::numeric_limits<float>::infinity();
     }
-    return static_cast<float>(value);
+    volatile float rounded = static_cast<float>(value);
+    return rounded;
 }

@@ -9,6 +9,7 @@
 // decimal value (ties to even), subnormals and overflow included.
 double decimalToDouble(const char* text);
 
-// The double rounded to single precision (nearest, ties to even); values
-// beyond the single-precision range become infinities of their sign.
-float doubleToFloat(double value);
+// The same number rounded once, directly, to single precision (nearest,
+// ties to even); values beyond the single-precision range become
+// infinities of their sign.
+float decimalToFloat(const char* text);

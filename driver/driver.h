@@ -24,8 +24,8 @@ void readMouse();
 
 void initDisplay();
 
-// The first argument as the rotation step: decimal text rounded to the
-// nearest double, then to single precision; a null argument gives 0.
+// The first argument as the rotation step: decimal text rounded once to the
+// nearest float (never by way of a double); a null argument gives 0.
 float argumentToStep(const char* argument);
 // True when the step is above the limit, zero (of either sign) or not a number.
 bool stepRefused(float step);

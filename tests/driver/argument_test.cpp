@@ -30,6 +30,8 @@ struct ArgumentCase {
     float step;        // the step kept, compared bit for bit (NaN: any NaN)
 };
 
+void PrintTo(const ArgumentCase& c, std::ostream* out) { *out << (c.text ? c.text : "(no argument)"); }
+
 class ArgumentCheck : public testing::TestWithParam<ArgumentCase> {};
 
 TEST_P(ArgumentCheck, RefusesOrKeepsTheStep) {
@@ -73,13 +75,31 @@ INSTANTIATE_TEST_SUITE_P(
         // beyond single precision: infinity of its sign
         ArgumentCase{"1e39", true, floatInfinity}, ArgumentCase{"-1e39", false, -floatInfinity},
         ArgumentCase{"-1e308", false, -floatInfinity}, ArgumentCase{"-3.4028235e38", false, -FLT_MAX},
-        // below the halfway point to 2^128 the largest float is kept, from it on infinity;
-        // the text is first rounded to a double, so just below means by more than half a
-        // double's step there (2^74): one less than halfway becomes the halfway double
+        // below the halfway point to 2^128 the largest float is kept, from it on infinity,
+        // however close: the text is rounded to single precision directly
         ArgumentCase{"-3.40282356779733e38", false, -FLT_MAX},
-        ArgumentCase{"-340282356779733661637539395458142568447", false, -floatInfinity},
+        ArgumentCase{"-340282356779733661637539395458142568447", false, -FLT_MAX},
         ArgumentCase{"-340282356779733661637539395458142568448", false, -floatInfinity},
-        ArgumentCase{"-3.4028236e38", false, -floatInfinity}));
+        ArgumentCase{"-3.4028236e38", false, -floatInfinity},
+        // Texts closer to a halfway point between two floats than half a double's step
+        // there: by way of a double they would become the halfway point and then the even
+        // neighbour. Just below the one between 0.29999998 and 0.30000001 passes...
+        ArgumentCase{"0.29999999701976776", false, 0.29999998f},
+        ArgumentCase{"0.2999999970197677612", false, 0.29999998f},
+        ArgumentCase{"0.29999999701976776124", true, 0.3f},
+        // ...just above the one between 0.29999995 and 0.29999998 gives the odd one...
+        ArgumentCase{"0.299999967217445374", false, 0.29999998f},
+        ArgumentCase{"0.2999999672174453735", false, 0.29999995f},
+        // ...and just above 2^-150, halfway between 0 and the smallest float, is no zero.
+        ArgumentCase{"7.0064923216240854e-46", false, std::bit_cast<float>(uint32_t{1})},
+        ArgumentCase{"-7.0064923216240854e-46", false, -std::bit_cast<float>(uint32_t{1})},
+        ArgumentCase{"7.0064923216240853e-46", true, 0.0f},
+        ArgumentCase{"7.00649232162408535461864791644958065640130970938257885878534141944895541342930300743"
+                     "319094181060791015625e-46",
+                     true, 0.0f},
+        ArgumentCase{"7.00649232162408535461864791644958065640130970938257885878534141944895541342930300743"
+                     "3190941810607910156250000000000000000000001e-46",
+                     false, std::bit_cast<float>(uint32_t{1})}));
 
 // The grammar, case by case, against values the compiler converted.
 struct GrammarCase {
@@ -143,22 +163,25 @@ std::string withDigits(const std::string& text, const std::string& digits) {
     return text.substr(0, e) + digits + text.substr(e);
 }
 
-void expectConversion(const std::string& text, double want) {
+void expectConversion(const std::string& text, double want, float wantFloat) {
     const double got = decimalToDouble(text.c_str());
     ASSERT_EQ(bitsOf(got), bitsOf(want)) << text.substr(0, 200) << " gave " << got << " wanted " << want;
-    const float wantFloat = static_cast<float>(want);
-    ASSERT_EQ(bitsOf(doubleToFloat(got)), bitsOf(wantFloat)) << text.substr(0, 200);
+    const float gotFloat = decimalToFloat(text.c_str());
+    ASSERT_EQ(bitsOf(gotFloat), bitsOf(wantFloat))
+        << text.substr(0, 200) << " gave " << gotFloat << " wanted " << wantFloat;
 }
 
+// The C library rounds to either type directly from the text.
 void expectSameAsLibrary(const std::string& text) {
-    expectConversion(text, std::strtod(text.c_str(), nullptr));
+    expectConversion(text, std::strtod(text.c_str(), nullptr), std::strtof(text.c_str(), nullptr));
 }
 
-// The exact digits of a long double: the nearest double is what the FPU's own
-// correctly rounded narrowing gives. (This also covers inputs on which the C
-// library is known to round wrongly, such as just below the smallest normal.)
+// The exact digits of a long double: the nearest double and float are what
+// the FPU's own correctly rounded narrowing gives. (This also covers inputs
+// on which the C library is known to round wrongly, such as just below the
+// smallest normal.)
 void expectSameAsNarrowing(long double value, int digits) {
-    expectConversion(exactText(value, digits), static_cast<double>(value));
+    expectConversion(exactText(value, digits), static_cast<double>(value), static_cast<float>(value));
 }
 
 std::mt19937_64 generator(20240611);
@@ -229,8 +252,9 @@ TEST(ConversionAgreesWithLibrary, HalfwayAndNeighbouringValues) {
     }
 }
 
-// Halfway points between neighbouring floats: the double is exact, the float
-// rounding must then break the tie to even.
+// Halfway points between neighbouring floats: exactly, where the tie goes to
+// even, and a little below and above, by less than half a double's step
+// there, where a conversion by way of a double would also meet the tie.
 TEST(ConversionAgreesWithLibrary, FloatHalfwayValues) {
     for (int i = 0; i < 3000; ++i) {
         uint32_t bits = static_cast<uint32_t>(generator()) & 0x7FFFFFFFu;
@@ -239,9 +263,19 @@ TEST(ConversionAgreesWithLibrary, FloatHalfwayValues) {
         const float f = std::bit_cast<float>(bits);
         const float next = std::nextafter(f, std::numeric_limits<float>::infinity());
         const double middle = (static_cast<double>(f) + next) / 2;
-        expectSameAsLibrary(exactText(middle, 120));
+        const std::string exact = exactText(middle, 120);
+        expectSameAsLibrary(exact);
         expectSameAsLibrary(exactText(middle, 8));
         expectSameAsLibrary("-" + exactText(middle, 10));
+        expectSameAsLibrary(withDigits(exact, "1"));
+        // a quarter of a double's step below and above: exact in a long double
+        const long double quarter = static_cast<long double>(std::nextafter(middle, inf) - middle) / 4;
+        for (const long double v : {middle - quarter, middle + quarter}) {
+            expectSameAsNarrowing(v, 780);
+            expectSameAsLibrary(exactText(v, 17 + static_cast<int>(below(12))));
+        }
+        const std::string cut = exact.substr(0, exact.find('e'));
+        expectSameAsLibrary(cut.substr(0, 30 + below(cut.size() - 30)) + exact.substr(exact.find('e')));
     }
 }
 

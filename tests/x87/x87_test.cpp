@@ -426,6 +426,30 @@ void addArgument(std::vector<std::string>& cases, const char* text) {
     cases.push_back(CaseLine('A').text(text).str());
 }
 
+// The two texts just below and just above the point halfway between a
+// positive float and the next one up, closer to it than half a double's
+// step there: a conversion by way of a double would meet the tie.
+void addNearFloatHalfway(std::vector<std::string>& cases, float value) {
+    int exponent = 0;
+    const float fraction = std::frexp(value, &exponent);
+    auto significand = static_cast<uint64_t>(std::ldexp(fraction, 24));
+    exponent -= 24;
+    if (value == 0.0f) {
+        exponent = -149;
+    } else if (exponent < -149) {
+        significand >>= -149 - exponent;
+        exponent = -149;
+    }
+    const uint64_t middle = 2 * significand + 1;
+    int shift = 56;  // the offset 1 below is 2^-56 to 2^-55 of the value
+    for (uint64_t m = middle; m > 1; m >>= 1) {
+        --shift;
+    }
+    for (const uint64_t near : {(middle << shift) - 1, (middle << shift) + 1}) {
+        addArgument(cases, exactDecimal(near, exponent - 1 - shift).c_str());
+    }
+}
+
 // A halfway text, and just above and just below it.
 void addHalfway(std::vector<std::string>& cases, const std::string& text) {
     addArgument(cases, text.c_str());
@@ -448,7 +472,10 @@ TEST(X87Witness, ArgumentConversion) {
           "1.7976931348623158e308", "1.7976931348623159e308", "3.4028234663852886e38",
           "3.4028235677973365e38", "3.4028235677973367e38", "-3.4028235677973367e38", "1.401298464324817e-45",
           "7.006492321624085e-46", "7.006492321624086e-46", "1.1754943508222875e-38", "+INF", "-INF", "INF",
-          "+NAN", "-NAN", "NAN", "+inf", "1e999999999999", "1e-999999999999", "0.0000000000000000000000001e25"}) {
+          "+NAN", "-NAN", "NAN", "+inf", "1e999999999999", "1e-999999999999", "0.0000000000000000000000001e25",
+          // within a double's step of halfway between two floats
+          "0.29999999701976776", "0.299999967217445374", "7.0064923216240854e-46", "-7.0064923216240854e-46",
+          "7.0064923216240853e-46", "340282356779733661637539395458142568447"}) {
         addArgument(cases, text);
     }
     // Short and medium decimals of every size.
@@ -482,7 +509,13 @@ TEST(X87Witness, ArgumentConversion) {
         addHalfway(cases, halfwayAbove(std::ldexp(static_cast<float>(uniform(random, 0.5, 1.0)), pick(random, -148, 128))));
         addHalfway(cases, halfwayAbove(static_cast<float>(uniform(random, 0.0, 0.3))));
         addHalfway(cases, halfwayAbove(uniform(random, 0.0, 0.3)));
+        addNearFloatHalfway(cases, std::ldexp(static_cast<float>(uniform(random, 0.5, 1.0)), pick(random, -148, 128)));
+        addNearFloatHalfway(cases, static_cast<float>(uniform(random, 0.0, 0.3)));
     }
+    addNearFloatHalfway(cases, std::nextafter(0.3f, 0.0f));
+    addNearFloatHalfway(cases, std::numeric_limits<float>::denorm_min());
+    addNearFloatHalfway(cases, 0.0f);
+    addNearFloatHalfway(cases, std::numeric_limits<float>::max());
     addHalfway(cases, halfwayAbove(0.3));
     addHalfway(cases, halfwayAbove(std::nextafter(0.3f, 0.0f)));
     addHalfway(cases, halfwayAbove(std::numeric_limits<float>::max()));
