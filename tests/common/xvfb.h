@@ -1,5 +1,4 @@
-// Process helpers shared by the tests that start servers and programs: ending
-// a child by its pid, and a private Xvfb.
+// A private Xvfb for the tests that show windows.
 #pragma once
 
 #include <fcntl.h>
@@ -11,24 +10,9 @@
 #include <string>
 #include <thread>
 
-namespace testsupport {
+#include "tests/common/process.h"
 
-// Ends a child we started: SIGTERM, up to 5 s to go, then SIGKILL. It is
-// reaped either way; a child that has already ended is only reaped, and a
-// pid that is no longer our child (already reaped) is left alone.
-inline void endProcess(pid_t pid) {
-    if (pid <= 0) return;
-    int status = 0;
-    if (waitpid(pid, &status, WNOHANG) != 0) return;
-    kill(pid, SIGTERM);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (waitpid(pid, &status, WNOHANG) != 0) return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-}
+namespace testsupport {
 
 // An Xvfb of our own. It picks a free display itself (-displayfd) and writes
 // the number to our pipe once it accepts clients, so tests running side by

@@ -1,20 +1,11 @@
 #include "tests/dos/dosbox.h"
 
-#include <fcntl.h>
-#include <png.h>
-#include <signal.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -22,170 +13,20 @@ namespace dosbox {
 
 namespace {
 
-// Starts argv with extra environment entries, its output into logPath (or
-// /dev/null); returns the pid or -1.
-pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
-            const std::string& logPath) {
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    pid_t pid = fork();
-    if (pid != 0) return pid;
-    for (const auto& e : environment) putenv(const_cast<char*>(e.c_str()));
-    int out = open(logPath.empty() ? "/dev/null" : logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-    int in = open("/dev/null", O_RDONLY);
-    if (out >= 0) {
-        dup2(out, 1);
-        dup2(out, 2);
-    }
-    if (in >= 0) dup2(in, 0);
-    execvp(args[0], args.data());
-    _exit(127);
-}
-
-bool readPng(const std::string& path, png_structp& png, png_infop& info, FILE*& file, std::string& error) {
-    file = std::fopen(path.c_str(), "rb");
-    if (!file) {
-        error = "cannot open " + path;
-        return false;
-    }
-    png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        error = "not a readable PNG: " + path;
-        return false;
-    }
-    png_init_io(png, file);
-    png_read_png(png, info, PNG_TRANSFORM_PACKING | PNG_TRANSFORM_STRIP_16, nullptr);
-    return true;
-}
-
-void closePng(png_structp& png, png_infop& info, FILE* file) {
-    if (png) png_destroy_read_struct(&png, &info, nullptr);
-    if (file) std::fclose(file);
+// xdotool on display, to its end; its output into out when given.
+bool xdotool(const std::string& display, std::vector<std::string> args, std::string* out = nullptr) {
+    args.insert(args.begin(), "xdotool");
+    const testsupport::Result r = testsupport::run(args, {{"DISPLAY=" + display}, {}}, Seconds(20));
+    if (out) *out = r.out;
+    return r.status == 0;
 }
 
 }  // namespace
 
-bool readIndexedPng(const std::string& path, Indexed& out, std::string& error) {
-    png_structp png = nullptr;
-    png_infop info = nullptr;
-    FILE* file = nullptr;
-    bool ok = readPng(path, png, info, file, error);
-    if (ok && png_get_color_type(png, info) != PNG_COLOR_TYPE_PALETTE) {
-        error = path + " is not an indexed PNG";
-        ok = false;
-    }
-    if (ok) {
-        out.width = int(png_get_image_width(png, info));
-        out.height = int(png_get_image_height(png, info));
-        png_bytepp rows = png_get_rows(png, info);
-        out.index.resize(size_t(out.width) * size_t(out.height));
-        for (int y = 0; y < out.height; ++y) {
-            std::memcpy(&out.index[size_t(y) * size_t(out.width)], rows[y], size_t(out.width));
-        }
-        png_colorp colours = nullptr;
-        int count = 0;
-        png_get_PLTE(png, info, &colours, &count);
-        out.palette.assign(256, {0, 0, 0});
-        for (int i = 0; i < count && i < 256; ++i) {
-            out.palette[size_t(i)] = {colours[i].red, colours[i].green, colours[i].blue};
-        }
-    }
-    closePng(png, info, file);
-    return ok;
-}
-
-bool readRgbPng(const std::string& path, Rgb& out, std::string& error) {
-    png_structp png = nullptr;
-    png_infop info = nullptr;
-    FILE* file = nullptr;
-    bool ok = readPng(path, png, info, file, error);
-    if (ok && png_get_color_type(png, info) != PNG_COLOR_TYPE_RGB) {
-        error = path + " is not an RGB PNG";
-        ok = false;
-    }
-    if (ok) {
-        out.width = int(png_get_image_width(png, info));
-        out.height = int(png_get_image_height(png, info));
-        png_bytepp rows = png_get_rows(png, info);
-        out.pixel.resize(size_t(out.width) * size_t(out.height));
-        for (int y = 0; y < out.height; ++y) {
-            for (int x = 0; x < out.width; ++x) {
-                const png_byte* p = rows[y] + 3 * x;
-                out.pixel[size_t(y) * size_t(out.width) + size_t(x)] = {p[0], p[1], p[2]};
-            }
-        }
-    }
-    closePng(png, info, file);
-    return ok;
-}
-
-bool readPgm(const std::string& path, Indexed& out, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    std::string magic;
-    int maxValue = 0;
-    in >> magic >> out.width >> out.height >> maxValue;
-    in.get();
-    if (!in || magic != "P5" || maxValue != 255 || out.width <= 0 || out.height <= 0) {
-        error = path + " is not an 8-bit binary PGM";
-        return false;
-    }
-    out.index.resize(size_t(out.width) * size_t(out.height));
-    in.read(reinterpret_cast<char*>(out.index.data()), std::streamsize(out.index.size()));
-    if (!in) {
-        error = path + " is cut short";
-        return false;
-    }
-    out.palette.clear();
-    return true;
-}
-
-int runCommand(const std::vector<std::string>& argv, std::string& output, Seconds timeout) {
-    char name[] = "/tmp/zol-dos-cmd-XXXXXX";
-    int fd = mkstemp(name);
-    if (fd < 0) return -1;
-    close(fd);
-    pid_t pid = spawn(argv, {}, name);
-    int status = -1;
-    bool done = pid > 0 && waitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, timeout);
-    if (pid > 0 && !done) {
-        testsupport::endProcess(pid);
-        status = -1;
-    }
-    output = readText(name);
-    unlink(name);
-    if (!done || !WIFEXITED(status)) return -1;
-    return WEXITSTATUS(status);
-}
-
-std::string readText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-bool fileExists(const std::string& path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0;
-}
-
-bool waitFor(const std::function<bool()>& condition, Seconds timeout) {
-    auto deadline = Clock::now() + timeout;
-    for (;;) {
-        if (condition()) return true;
-        if (Clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-}
-
 // ---- Xvfb ----------------------------------------------------------------
 
 Xvfb::Xvfb() {
-    if (!ok()) return;
-    std::string out;
-    runCommand({"env", "DISPLAY=" + display(), "xdotool", "mousemove", "799", "599"}, out, Seconds(10));
+    if (ok()) xdotool(display(), {"mousemove", "799", "599"});
 }
 
 // ---- Session ---------------------------------------------------------------
@@ -221,28 +62,25 @@ void Session::writeFile(const std::string& name, const std::string& text) {
     std::ofstream(path(name), std::ios::binary) << text;
 }
 
-std::string Session::log() const { return readText(root_ + "/dosbox.log"); }
+std::string Session::log() const { return testsupport::readText(root_ + "/dosbox.log"); }
 
-bool Session::start(const Xvfb& x, const std::vector<std::string>& autoexec) {
+bool Session::start(const Xvfb& x, const std::vector<std::string>& autoexec, const std::string& machine) {
     displayName_ = x.display();
     std::ostringstream conf;
-    conf << "[sdl]\noutput=surface\nautolock=false\nwaitonerror=false\nfullscreen=false\n"
-         << "[dosbox]\nmachine=svga_s3\ncaptures=" << captures_ << "\nmemsize=16\n"
-         << "[render]\nframeskip=0\naspect=false\nscaler=none\n"
-         << "[cpu]\ncore=normal\ncycles=fixed 20000\n"
-         << "[mixer]\nnosound=true\n[speaker]\npcspeaker=false\n"
-         << "[sblaster]\nsbtype=none\n[gus]\ngus=false\n[midi]\nmpu401=none\nmididevice=none\n"
-         << "[autoexec]\nmount c \"" << drive_ << "\"\nc:\n";
+    conf << "[dosbox]\ncaptures=" << captures_ << "\n";
+    if (!machine.empty()) conf << "machine=" << machine << "\n";
+    conf << "[autoexec]\nmount c \"" << drive_ << "\"\nc:\n";
     for (const auto& line : autoexec) conf << line << "\n";
     conf << "exit\n";
-    std::ofstream(root_ + "/dosbox.conf") << conf.str();
-    pid_ = spawn({"dosbox", "-conf", root_ + "/dosbox.conf"},
-                 {"HOME=" + home_, "DISPLAY=" + displayName_, "SDL_AUDIODRIVER=dummy"}, root_ + "/dosbox.log");
+    testsupport::writeText(root_ + "/session.conf", conf.str());
+    pid_ = testsupport::spawn({"dosbox", "-conf", ZOL_DOSBOX_CONF, "-conf", root_ + "/session.conf"},
+                              {{"HOME=" + home_, "DISPLAY=" + displayName_, "SDL_AUDIODRIVER=dummy"}, {}},
+                              root_ + "/dosbox.log", root_ + "/dosbox.log");
     if (pid_ <= 0) {
         error_ = "cannot start dosbox";
         return false;
     }
-    bool found = waitFor(
+    bool found = testsupport::waitUntil(
         [&] {
             std::string out;
             if (!running()) return true;
@@ -271,15 +109,11 @@ bool Session::running() {
 }
 
 bool Session::waitExit(Seconds timeout) {
-    return waitFor([&] { return !running(); }, timeout);
+    return testsupport::waitUntil([&] { return !running(); }, timeout);
 }
 
 bool Session::xdotool(std::vector<std::string> args, std::string* out) {
-    args.insert(args.begin(), {"env", "DISPLAY=" + displayName_, "xdotool"});
-    std::string text;
-    int code = runCommand(args, text, Seconds(20));
-    if (out) *out = text;
-    return code == 0;
+    return dosbox::xdotool(displayName_, std::move(args), out);
 }
 
 bool Session::focus() {
@@ -299,7 +133,7 @@ std::string Session::screenshot() {
     for (int attempt = 0; attempt < 20 && running(); ++attempt) {
         focus();
         xdotool({"key", "ctrl+F5"});
-        if (waitFor([&] { return captureCount() > before; }, Seconds(attempt < 2 ? 1.0 : 3.0))) {
+        if (testsupport::waitUntil([&] { return captureCount() > before; }, Seconds(attempt < 2 ? 1.0 : 3.0))) {
             // The newest file, once DOSBox has finished writing it.
             fs::path newest;
             fs::file_time_type newestTime{};
@@ -309,12 +143,8 @@ std::string Session::screenshot() {
                     newestTime = e.last_write_time();
                 }
             }
-            std::string path = newest.string();
-            Indexed probe;
-            std::string ignored;
-            Rgb rgbProbe;
-            if (waitFor([&] { return readIndexedPng(path, probe, ignored) || readRgbPng(path, rgbProbe, ignored); },
-                        Seconds(5))) {
+            const std::string path = newest.string();
+            if (testsupport::waitUntil([&] { return testsupport::readPng(path).ok(); }, Seconds(5))) {
                 return path;
             }
         }

@@ -1,54 +1,24 @@
 // Runs DOS programs in DOSBox under a private Xvfb server for the end-to-end
-// tests: a free display, a generated configuration, HOME in a temporary
-// folder, the window awaited, Ctrl+F5 screenshots, keys and mouse through
-// xdotool. Only the processes started here are ended, by their pid.
+// tests: a free display, the shared configuration (scripts/dosbox.conf) with
+// the session's own after it, HOME in a temporary folder, the window
+// awaited, Ctrl+F5 screenshots, keys and mouse through xdotool. Only the
+// processes started here are ended, by their pid.
 #pragma once
 
 #include <sys/types.h>
 
-#include <array>
 #include <chrono>
-#include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
+#include "tests/common/images.h"
+#include "tests/common/process.h"
 #include "tests/common/xvfb.h"
 
 namespace dosbox {
 
 using Clock = std::chrono::steady_clock;
-using Seconds = std::chrono::duration<double>;
-
-// A picture as palette indices with its palette (8-bit components).
-struct Indexed {
-    int width = 0;
-    int height = 0;
-    std::vector<uint8_t> index;
-    std::vector<std::array<uint8_t, 3>> palette;  // 256 entries
-    uint8_t at(int x, int y) const { return index[size_t(y) * size_t(width) + size_t(x)]; }
-};
-
-// An RGB picture.
-struct Rgb {
-    int width = 0;
-    int height = 0;
-    std::vector<std::array<uint8_t, 3>> pixel;
-};
-
-bool readIndexedPng(const std::string& path, Indexed& out, std::string& error);
-bool readRgbPng(const std::string& path, Rgb& out, std::string& error);
-bool readPgm(const std::string& path, Indexed& out, std::string& error);
-
-// Runs argv to its end (bounded), stdout and stderr into output.
-int runCommand(const std::vector<std::string>& argv, std::string& output,
-               Seconds timeout = Seconds(120));
-
-std::string readText(const std::string& path);
-bool fileExists(const std::string& path);
-
-// Polls condition every 20 ms until it holds or timeout passes.
-bool waitFor(const std::function<bool()>& condition, Seconds timeout);
+using testsupport::Seconds;
 
 // The shared private Xvfb, with the first pointer motion spent (it can be
 // lost right after the server starts) in the corner far from the window.
@@ -71,8 +41,9 @@ public:
     void writeFile(const std::string& name, const std::string& text);
 
     // Starts DOSBox with the autoexec "mount c <drive>", "c:", the lines and
-    // "exit", and waits for its window.
-    bool start(const Xvfb& x, const std::vector<std::string>& autoexec);
+    // "exit", and waits for its window. machine, when given, replaces the
+    // shared configuration's machine type (svga_s3).
+    bool start(const Xvfb& x, const std::vector<std::string>& autoexec, const std::string& machine = "");
     bool running();
     // Waits for DOSBox to end by itself; false on timeout.
     bool waitExit(Seconds timeout);

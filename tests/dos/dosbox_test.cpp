@@ -15,11 +15,12 @@
 #include "platform/emu/emu.h"
 #include "tests/dos/dosbox.h"
 
-using dosbox::Indexed;
-using dosbox::Rgb;
 using dosbox::Seconds;
 using dosbox::Session;
 using dosbox::Xvfb;
+using testsupport::IndexedImage;
+using testsupport::RgbImage;
+namespace ts = testsupport;
 
 namespace {
 
@@ -30,16 +31,11 @@ constexpr int height = 200;
 const char* const markFile = "MARK.TXT";
 const char* const resultFile = "RC.TXT";
 
-std::string temporaryFolder() {
-    char name[] = "/tmp/zol-capture-XXXXXX";
-    return mkdtemp(name) ? name : "";
-}
-
 // zol3d-capture of STEP for frames frames with the script; the indices of
 // the last frame, and its RGB picture.
 struct Expected {
-    Indexed indices;
-    Rgb colours;
+    IndexedImage indices;
+    RgbImage colours;
 };
 
 std::string frameName(int frame, const char* extension) {
@@ -50,28 +46,23 @@ std::string frameName(int frame, const char* extension) {
 
 ::testing::AssertionResult capture(const std::string& step, int frames, const std::string& script,
                                    std::vector<int> wanted, std::vector<Expected>& out) {
-    std::string dir = temporaryFolder();
-    std::string scriptPath = dir + "/input.txt";
-    {
-        std::ofstream s(scriptPath);
-        s << script;
-    }
+    const std::string dir = ts::makeTempDir("capture");
+    const std::string scriptPath = dir + "/input.txt";
+    ts::writeText(scriptPath, script);
     for (bool indices : {true, false}) {
         std::vector<std::string> argv = {ZOL_CAPTURE, "--frames", std::to_string(frames), "--input", scriptPath};
         if (indices) argv.push_back("--indices");
         argv.insert(argv.end(), {"--out", dir + (indices ? "/i" : "/c"), "--", step});
-        std::string output;
-        if (dosbox::runCommand(argv, output) != 0) {
-            return ::testing::AssertionFailure() << "zol3d-capture failed: " << output;
+        const ts::Result r = ts::run(argv);
+        if (r.status != 0) {
+            return ::testing::AssertionFailure() << "zol3d-capture failed: " << r.out << r.err;
         }
     }
     out.clear();
     for (int frame : wanted) {
-        Expected e;
-        std::string error;
-        if (!dosbox::readPgm(dir + "/i" + frameName(frame, "pgm"), e.indices, error) ||
-            !dosbox::readRgbPng(dir + "/c" + frameName(frame, "png"), e.colours, error)) {
-            return ::testing::AssertionFailure() << error;
+        Expected e{ts::readPgm(dir + "/i" + frameName(frame, "pgm")), ts::readPng(dir + "/c" + frameName(frame, "png"))};
+        if (!e.indices.ok() || !e.colours.ok()) {
+            return ::testing::AssertionFailure() << e.indices.error << e.colours.error;
         }
         out.push_back(std::move(e));
     }
@@ -81,7 +72,7 @@ std::string frameName(int frame, const char* extension) {
 }
 
 // The number of pixels whose index differs, with the first few listed.
-std::string indexDifferences(const Indexed& shot, const Indexed& expected, int& count) {
+std::string indexDifferences(const IndexedImage& shot, const IndexedImage& expected, int& count) {
     std::ostringstream s;
     count = 0;
     if (shot.width != expected.width || shot.height != expected.height) {
@@ -105,16 +96,16 @@ std::string indexDifferences(const Indexed& shot, const Indexed& expected, int& 
 
 // Takes screenshots until one of 320 x 200 matches expected index for index;
 // false (with the last difference) when none does within the time.
-::testing::AssertionResult awaitPicture(Session& session, const Expected& expected, Indexed& shot,
+::testing::AssertionResult awaitPicture(Session& session, const Expected& expected, IndexedImage& shot,
                                         Seconds timeout = Seconds(30)) {
     auto deadline = dosbox::Clock::now() + timeout;
     std::string last = "no screenshot";
     do {
         std::string path = session.screenshot();
         if (path.empty()) return ::testing::AssertionFailure() << session.error();
-        std::string error;
-        if (!dosbox::readIndexedPng(path, shot, error)) {
-            last = error;
+        shot = ts::readIndexedPng(path);
+        if (!shot.ok()) {
+            last = shot.error;
             continue;
         }
         int count = 0;
@@ -128,13 +119,13 @@ std::string indexDifferences(const Indexed& shot, const Indexed& expected, int& 
 // The screenshot's palette, pixel by pixel, gives the capture's colours, and
 // as a whole is the BIOS's mode 13h table with the grey ramp over entries 1
 // to 66 (the DAC keeps 6 bits: 64, 65, 66 show as 0, 1, 2).
-void expectColours(const Indexed& shot, const Expected& expected) {
+void expectColours(const IndexedImage& shot, const Expected& expected) {
     int wrongPixels = 0;
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             const auto& colour = shot.palette[shot.at(x, y)];
-            const auto& want = expected.colours.pixel[size_t(y * width + x)];
-            if (colour != want && wrongPixels++ < 4) {
+            const uint8_t* want = expected.colours.at(x, y);
+            if (!std::equal(colour.begin(), colour.end(), want) && wrongPixels++ < 4) {
                 ADD_FAILURE() << "pixel (" << x << "," << y << ") index " << int(shot.at(x, y)) << " shows "
                               << int(colour[0]) << "," << int(colour[1]) << "," << int(colour[2]);
             }
@@ -182,9 +173,9 @@ protected:
     // The mark the fixture ZOL.COM left, once it is there.
     std::string awaitMark() {
         std::string text;
-        dosbox::waitFor(
+        ts::waitUntil(
             [&] {
-                text = dosbox::readText(session.path(markFile));
+                text = ts::readText(session.path(markFile));
                 return text.find("key") != std::string::npos && text.back() == '\n';
             },
             Seconds(30));
@@ -197,35 +188,36 @@ protected:
     void expectFinalWaitAndExitZero() {
         // Still waiting a while after the sibling ran: the key that ended the
         // display did not satisfy the final wait.
-        EXPECT_FALSE(dosbox::waitFor([&] { return dosbox::fileExists(session.path(resultFile)); }, Seconds(1.5)))
+        EXPECT_FALSE(ts::waitUntil([&] { return ts::fileExists(session.path(resultFile)); }, Seconds(1.5)))
             << "the program ended without a new key";
         ASSERT_TRUE(session.running());
         ASSERT_TRUE(session.key("q"));
-        ASSERT_TRUE(dosbox::waitFor(
-            [&] { return dosbox::readText(session.path(resultFile)).find('\n') != std::string::npos; },
+        ASSERT_TRUE(ts::waitUntil(
+            [&] { return ts::readText(session.path(resultFile)).find('\n') != std::string::npos; },
             Seconds(30)))
             << session.log();
-        EXPECT_EQ(dosbox::readText(session.path(resultFile)), "zero\r\n");
+        EXPECT_EQ(ts::readText(session.path(resultFile)), "zero\r\n");
         expectEchoOnRow23();
         ASSERT_TRUE(session.key("space"));
         EXPECT_TRUE(session.waitExit(Seconds(30)));
     }
 
-    // Text mode 3 in the screenshot: 80 x 25 cells of 8 x 16 pixels. The
-    // fixture wrote "q" at row 0; the echo of the final 'q' is the same
-    // glyph at row 23, column 0, and the rows between are empty.
+    // The text mode in the screenshot: 80 x 25 cells (of 8 x 16 pixels on a
+    // VGA, 8 x 14 on an EGA, 9 x 14 on a Hercules card). The fixture wrote
+    // "q" at row 0; the echo of the final 'q' is the same glyph at row 23,
+    // column 0, and the rows between are empty.
     void expectEchoOnRow23() {
         std::string path = session.screenshot();
         ASSERT_FALSE(path.empty()) << session.error();
-        Indexed shot;
-        std::string error;
-        ASSERT_TRUE(dosbox::readIndexedPng(path, shot, error)) << error;
-        ASSERT_EQ(shot.width, 640);
-        ASSERT_EQ(shot.height, 400);
+        const IndexedImage shot = ts::readIndexedPng(path);
+        ASSERT_TRUE(shot.ok()) << shot.error;
+        ASSERT_EQ(shot.width % 80, 0) << shot.width;
+        ASSERT_EQ(shot.height % 25, 0) << shot.height;
+        const int w = shot.width / 80, h = shot.height / 25;
         auto cell = [&](int row, int column) {
             std::vector<uint8_t> pixels;
-            for (int py = 16 * row; py < 16 * row + 16; ++py) {
-                for (int px = 8 * column; px < 8 * column + 8; ++px) pixels.push_back(shot.at(px, py));
+            for (int py = h * row; py < h * row + h; ++py) {
+                for (int px = w * column; px < w * column + w; ++px) pixels.push_back(shot.at(px, py));
             }
             return pixels;
         };
@@ -256,7 +248,7 @@ TEST_P(DosBoxIdleTest, LogoMatchesTheNativePictureAndPalette) {
     std::vector<Expected> expected;
     ASSERT_TRUE(capture(step, 3, "", {3}, expected));
     ASSERT_TRUE(session.start(x, programLines("", " " + step))) << session.error() << session.log();
-    Indexed shot;
+    IndexedImage shot;
     ASSERT_TRUE(awaitPicture(session, expected[0], shot));
     expectColours(shot, expected[0]);
     // Later frames are the same picture.
@@ -295,7 +287,7 @@ TEST_F(DosBoxTest, MouseTurnsAndButtonsZoomLikeTheNativeBuild) {
         ASSERT_GT(count, 0) << "stage " << i << " shows the same picture as the one before";
     }
     ASSERT_TRUE(session.start(x, programLines("", " 0.05"))) << session.error() << session.log();
-    Indexed shot;
+    IndexedImage shot;
     ASSERT_TRUE(awaitPicture(session, expected[0], shot)) << "at rest";
     int w = 0, h = 0;
     ASSERT_TRUE(session.windowSize(w, h));
@@ -322,7 +314,7 @@ TEST_F(DosBoxTest, KeyEndsInTextModeAfterTheSiblingWithExitCodeZero) {
     std::vector<Expected> expected;
     ASSERT_TRUE(capture("0.05", 3, "", {3}, expected));
     ASSERT_TRUE(session.start(x, programLines("", " 0.05"))) << session.error() << session.log();
-    Indexed shot;
+    IndexedImage shot;
     ASSERT_TRUE(awaitPicture(session, expected[0], shot));
     ASSERT_TRUE(session.key("a"));
     // The sibling ran after the BIOS text mode call, the unchained mode's

@@ -57,9 +57,9 @@ protected:
         lines.push_back("echo done> DONE.TXT");
         ASSERT_TRUE(session.start(x, lines)) << session.error() << session.log();
         ASSERT_TRUE(session.waitExit(dosbox::Seconds(60))) << session.log();
-        ASSERT_TRUE(dosbox::fileExists(session.path("DONE.TXT"))) << session.log();
+        ASSERT_TRUE(testsupport::fileExists(session.path("DONE.TXT"))) << session.log();
         outputs().clear();
-        for (int i = 0; i < n; ++i) outputs().push_back(dosbox::readText(session.path("P" + std::to_string(i) + ".TXT")));
+        for (int i = 0; i < n; ++i) outputs().push_back(testsupport::readText(session.path("P" + std::to_string(i) + ".TXT")));
     }
 
     static std::vector<std::string>& outputs() {
