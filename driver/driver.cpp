@@ -55,6 +55,7 @@ void programMain(int argc, char** argv) {
         quitToShell();
     }
     resetMouse();
+    requireVga();
     initDisplay();
     setGreyPalette();
     zoomStep = 9.0f;

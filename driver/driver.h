@@ -19,6 +19,9 @@ extern int16_t horizontalReference;
 
 void pollKeyboard();
 void resetMouse();
+// Runs the exit sequence unless the BIOS reports a VGA: on another adapter
+// the display routines would wait for a retrace that its ports never show.
+void requireVga();
 void readMouse();
 [[noreturn]] void quitToShell();
 

@@ -16,6 +16,13 @@ void resetMouse() {
     }
 }
 
+void requireVga() {
+    const DisplayCombination display = biosDisplayCombination();
+    if (display.al != 0x1a || (display.active != 0x07 && display.active != 0x08)) {
+        quitToShell();  // no VGA
+    }
+}
+
 void readMouse() {
     const MouseRegisters registers = mouseStatus();
     mouseState.vertical = static_cast<int16_t>(registers.y);

@@ -15,6 +15,13 @@ struct MouseRegisters {
     uint16_t y;        // DX: vertical position
 };
 
+// What the BIOS answers to INT 10h AX=1A00h (read display combination code).
+struct DisplayCombination {
+    uint8_t al;      // 1Ah when the BIOS knows the call (a VGA's or an MCGA's)
+    uint8_t active;  // BL: the active display's code; 07h, 08h: a VGA with a
+                     // monochrome or colour display
+};
+
 #if defined(ZOL_DOS)
 #include "dos/machine.h"
 #else
@@ -39,6 +46,9 @@ void enableInterrupts();
 // BIOS video (INT 10h): AH=00h set mode, AH=02h set cursor position.
 void biosSetVideoMode(uint8_t mode);
 void biosSetCursor(uint8_t page, uint8_t row, uint8_t column);
+// AX=1A00h: which adapter and display the BIOS knows of. A BIOS older than
+// the VGA's leaves AX as it was, so AL comes back 00h.
+DisplayCombination biosDisplayCombination();
 // BIOS keyboard (INT 16h AH=01h): true when a key is waiting; the key stays
 // in the buffer.
 bool biosKeyWaiting();

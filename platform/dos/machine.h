@@ -90,6 +90,14 @@ inline void biosSetCursor(uint8_t page, uint8_t row, uint8_t column) {
                  : "memory");
 }
 
+// INT 10h AX=1A00h: AL = 1Ah and BL = the active display's code when the
+// BIOS knows the call; one that does not leaves AX, so AL is 00h.
+inline DisplayCombination biosDisplayCombination() {
+    uint16_t ax = 0x1a00, bx;
+    asm volatile("int $0x10" : "+a"(ax), "=b"(bx));
+    return DisplayCombination{uint8_t(ax), uint8_t(bx)};
+}
+
 // INT 16h AH=01h: ZF clear when a key is waiting; the key stays in the buffer.
 inline bool biosKeyWaiting() {
     bool waiting;

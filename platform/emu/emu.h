@@ -34,6 +34,7 @@ enum class Op : uint8_t {
     // The BIOS, DOS and mouse services (isService).
     SetVideoMode,
     SetCursor,
+    DisplayCombination,
     KeyWaiting,
     MouseReset,
     MouseStatus,
@@ -90,6 +91,10 @@ struct Event {
     // address = row, value = column, count = page
     static constexpr Event setCursor(uint8_t page, uint8_t row, uint8_t column) {
         return {Op::SetCursor, row, column, page};
+    }
+    // value = AL | BL << 8 as answered
+    static constexpr Event displayCombination(uint8_t al, uint8_t active) {
+        return {Op::DisplayCombination, 0, static_cast<uint32_t>(al | active << 8), 0};
     }
     static constexpr Event keyWaiting(bool waiting) { return {Op::KeyWaiting, 0, waiting ? 1u : 0u, 0}; }
     static constexpr Event mouseReset(uint16_t ax) { return {Op::MouseReset, 0, ax, 0}; }
@@ -206,6 +211,11 @@ struct MachineState {
     static constexpr size_t maxUnmodelled = 64;
     std::vector<Event> unmodelled;
     uint64_t unmodelledCount = 0;
+
+    // What INT 10h AX=1A00h answers: a VGA with a colour display. A test
+    // gives another adapter's answer ({0x00, 0x00} for a BIOS without the
+    // call, as on an EGA or a Hercules card).
+    DisplayCombination displayCombination{0x1A, 0x08};
 
     // ---- keyboard, mouse, DOS --------------------------------------------
     std::deque<uint8_t> keys;            // BIOS keyboard buffer

@@ -20,6 +20,7 @@ const char* opName(Op op) {
     case Op::EnableInterrupts: return "EnableInterrupts";
     case Op::SetVideoMode: return "SetVideoMode";
     case Op::SetCursor: return "SetCursor";
+    case Op::DisplayCombination: return "DisplayCombination";
     case Op::KeyWaiting: return "KeyWaiting";
     case Op::MouseReset: return "MouseReset";
     case Op::MouseStatus: return "MouseStatus";

@@ -163,6 +163,12 @@ void biosSetCursor(uint8_t page, uint8_t row, uint8_t column) {
     }
 }
 
+DisplayCombination biosDisplayCombination() {
+    auto& m = emu::machine();
+    m.record(Event::displayCombination(m.displayCombination.al, m.displayCombination.active));
+    return m.displayCombination;
+}
+
 bool biosKeyWaiting() {
     auto& m = emu::machine();
     if (m.onKeyPoll) m.onKeyPoll();

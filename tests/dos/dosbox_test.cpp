@@ -328,6 +328,8 @@ struct EarlyExit {
     const char* name;
     const char* prelude;
     const char* tail;
+    const char* machine = "";   // DOSBox's machine type, when not the usual VGA
+    const char* modeAfter = "03";  // the mode the BIOS reports after the text mode call
 };
 
 void PrintTo(const EarlyExit& c, std::ostream* out) { *out << c.name; }
@@ -336,17 +338,23 @@ class DosBoxEarlyExitTest : public DosBoxTest, public ::testing::WithParamInterf
 
 TEST_P(DosBoxEarlyExitTest, EndsThroughTheExitSequenceWithoutAGraphicsMode) {
     const EarlyExit& c = GetParam();
-    ASSERT_TRUE(session.start(x, programLines(c.prelude, c.tail))) << session.error() << session.log();
+    ASSERT_TRUE(session.start(x, programLines(c.prelude, c.tail), c.machine)) << session.error() << session.log();
     // Only the text mode call of the exit sequence, and no key waiting.
-    EXPECT_EQ(awaitMark(), "modes 03\r\nmode 03\r\nkey none\r\n") << session.log();
+    EXPECT_EQ(awaitMark(), std::string("modes 03\r\nmode ") + c.modeAfter + "\r\nkey none\r\n") << session.log();
     expectFinalWaitAndExitZero();
 }
 
+// On an adapter that is no VGA, the program ends the same way as without a
+// mouse driver: its display routines would wait for a retrace there forever
+// (an EGA's BIOS does not know the call that names a VGA, and a Hercules
+// card's Input Status port reads FFh).
 INSTANTIATE_TEST_SUITE_P(Cases, DosBoxEarlyExitTest,
                          ::testing::Values(EarlyExit{"RefusedStep", "", " 0.3"},
                                            EarlyExit{"MissingArgument", "", ""},
                                            EarlyExit{"MouseResetAnswersNone", "NODRIVER.COM", " 0.05"},
-                                           EarlyExit{"NoMouseDriverVector", "NOMOUSE.COM", " 0.05"}),
+                                           EarlyExit{"NoMouseDriverVector", "NOMOUSE.COM", " 0.05"},
+                                           EarlyExit{"Ega", "", " 0.05", "ega"},
+                                           EarlyExit{"Hercules", "", " 0.05", "hercules", "07"}),
                          [](const ::testing::TestParamInfo<EarlyExit>& param) { return std::string(param.param.name); });
 
 }  // namespace

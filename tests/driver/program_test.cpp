@@ -171,6 +171,7 @@ void walkReport(Stream& s, RunReport& run) {
 struct RunSetup {
     std::vector<std::string> arguments;  // after the program's name
     bool mouse = true;
+    DisplayCombination display{0x1A, 0x08};  // what the BIOS says of the adapter
     bool keyAtStart = false;
     int keyAtFrame = 0;                  // a key arrives in this frame's poll (1 = first)
     std::string comspec;                 // empty: COMSPEC not set
@@ -208,6 +209,7 @@ constexpr int frameLimit = 400;
     m.readKey = [] { return int{'k'}; };
     m.runPrograms = true;
     m.mousePresent = setup.mouse;
+    m.displayCombination = setup.display;
     int frame = 0;
     m.onKeyPoll = [&] {
         absorbLog();
@@ -395,7 +397,7 @@ protected:
 
 // ---- the ways out ------------------------------------------------------------
 
-enum class Way { RefusedArgument, MissingArgument, NoMouse, KeyAtStart, KeyInFrameFour };
+enum class Way { RefusedArgument, MissingArgument, NoMouse, NoVga, KeyAtStart, KeyInFrameFour };
 
 struct ExitCase {
     const char* name;
@@ -414,6 +416,7 @@ TEST_P(ExitPath, EndsThroughTheExitSequence) {
         case Way::RefusedArgument: setup.arguments = {"0.3"}; break;
         case Way::MissingArgument: setup.arguments = {}; break;
         case Way::NoMouse: setup.mouse = false; break;
+        case Way::NoVga: setup.display = {0x00, 0x00}; break;
         case Way::KeyAtStart: setup.keyAtStart = true; break;
         case Way::KeyInFrameFour: setup.keyAtFrame = 4; break;
     }
@@ -434,22 +437,31 @@ TEST_P(ExitPath, EndsThroughTheExitSequence) {
             EXPECT_EQ(start, std::vector<Event>{Event::mouseReset(0)}) << describeServices(run);
             EXPECT_EQ(run.hardwareTotal, 0u);
             break;
+        case Way::NoVga:
+            // asked after the mouse, and the display never touched
+            EXPECT_EQ(start, (std::vector<Event>{Event::mouseReset(0xFFFF), Event::displayCombination(0, 0)}))
+                << describeServices(run);
+            EXPECT_EQ(run.hardwareTotal, 0u);
+            break;
         case Way::KeyAtStart:
         case Way::KeyInFrameFour: {
             const int frames = c.way == Way::KeyAtStart ? 1 : 4;
-            // mouse reset, the mode set under the unchained mode, then per frame
-            // a key poll and (without a key) a mouse reading
-            ASSERT_EQ(start.size(), static_cast<size_t>(2 + 2 * frames - 1)) << describeServices(run);
+            // mouse reset, the adapter asked for, the mode set under the
+            // unchained mode, then per frame a key poll and (without a key) a
+            // mouse reading
+            ASSERT_EQ(start.size(), static_cast<size_t>(3 + 2 * frames - 1)) << describeServices(run);
             EXPECT_EQ(start[0], Event::mouseReset(0xFFFF));
-            EXPECT_EQ(start[1], Event::setVideoMode(0x13));
+            EXPECT_EQ(start[1], Event::displayCombination(0x1A, 0x08));
+            EXPECT_EQ(start[2], Event::setVideoMode(0x13));
+            EXPECT_EQ(run.services[1].hardwareBefore, 0u);
             for (int f = 0; f < frames - 1; ++f) {
-                EXPECT_EQ(start[2 + 2 * f], Event::keyWaiting(false));
-                EXPECT_EQ(start[3 + 2 * f].op, Op::MouseStatus);
+                EXPECT_EQ(start[3 + 2 * f], Event::keyWaiting(false));
+                EXPECT_EQ(start[4 + 2 * f].op, Op::MouseStatus);
             }
             EXPECT_EQ(start.back(), Event::keyWaiting(true));
             // the display was set up before the first poll, and the frame that
             // saw the key drew nothing
-            EXPECT_GT(run.services[2].hardwareBefore, 0u);
+            EXPECT_GT(run.services[3].hardwareBefore, 0u);
             EXPECT_EQ(run.services[start.size()].hardwareBefore, 0u);
             ASSERT_EQ(run.polls.size(), static_cast<size_t>(frames));
             expectFrameState(run);
@@ -469,6 +481,8 @@ INSTANTIATE_TEST_SUITE_P(
                     ExitCase{"missingWithShell", Way::MissingArgument, true},
                     ExitCase{"noMouseWithShell", Way::NoMouse, true},
                     ExitCase{"noMouseWithoutShell", Way::NoMouse, false},
+                    ExitCase{"noVgaWithShell", Way::NoVga, true},
+                    ExitCase{"noVgaWithoutShell", Way::NoVga, false},
                     ExitCase{"keyAtStartWithShell", Way::KeyAtStart, true},
                     ExitCase{"keyAtStartWithoutShell", Way::KeyAtStart, false},
                     ExitCase{"keyInFrameFourWithShell", Way::KeyInFrameFour, true},
@@ -502,6 +516,40 @@ INSTANTIATE_TEST_SUITE_P(
                     ArgumentRun{{"-1"}, true}, ArgumentRun{{"+INF"}, false}, ArgumentRun{{"-NAN"}, false},
                     ArgumentRun{{"-INF"}, true}, ArgumentRun{{"inf"}, false},
                     ArgumentRun{{"0.05", "0.3"}, true}, ArgumentRun{{"0.3", "0.05"}, false}));
+
+// What the BIOS says of the adapter: a VGA (with a monochrome or a colour
+// display) runs the logo; anything else, or a BIOS that does not know the
+// call, leads to the exit sequence before the display is touched.
+struct DisplayRun {
+    const char* name;
+    DisplayCombination display;
+    bool runs;
+};
+
+class AdapterCheck : public ProgramTest, public testing::WithParamInterface<DisplayRun> {};
+
+TEST_P(AdapterCheck, RunsOnAVgaOnly) {
+    RunSetup setup;
+    setup.arguments = {"0.05"};
+    setup.display = GetParam().display;
+    setup.keyAtFrame = 2;
+    const RunReport run = runProgram(setup);
+    expectExit(run, false);
+    EXPECT_EQ(run.polls.size(), GetParam().runs ? 2u : 0u);
+    EXPECT_EQ(run.hardwareTotal > 0, GetParam().runs);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Adapters, AdapterCheck,
+    testing::Values(DisplayRun{"vgaColour", {0x1A, 0x08}, true}, DisplayRun{"vgaMonochrome", {0x1A, 0x07}, true},
+                    DisplayRun{"egaColour", {0x1A, 0x04}, false}, DisplayRun{"egaMonochrome", {0x1A, 0x05}, false},
+                    DisplayRun{"mda", {0x1A, 0x01}, false}, DisplayRun{"cga", {0x1A, 0x02}, false},
+                    DisplayRun{"mcgaColour", {0x1A, 0x0C}, false}, DisplayRun{"none", {0x1A, 0x00}, false},
+                    DisplayRun{"unknownCode", {0x1A, 0xFF}, false},
+                    // the call unknown: BL is whatever it was, even 08h
+                    DisplayRun{"callUnknown", {0x00, 0x08}, false},
+                    DisplayRun{"callUnknownOtherAl", {0x1B, 0x08}, false}),
+    [](const testing::TestParamInfo<DisplayRun>& p) { return std::string(p.param.name); });
 
 // ---- frames ------------------------------------------------------------------
 

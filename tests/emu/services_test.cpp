@@ -74,6 +74,21 @@ TEST_F(ServicesTest, MouseStatusClampsAndReportsEvenColumnsInModeThirteen) {
     }
 }
 
+// ---- video BIOS ------------------------------------------------------------------
+
+TEST_F(ServicesTest, DisplayCombinationAnswersAsAVgaUnlessTold) {
+    m.logging = true;
+    const DisplayCombination vga = biosDisplayCombination();
+    EXPECT_EQ(vga.al, 0x1A);
+    EXPECT_EQ(vga.active, 0x08);  // VGA with a colour display
+    m.displayCombination = {0x00, 0x00};  // a BIOS without the call
+    const DisplayCombination none = biosDisplayCombination();
+    EXPECT_EQ(none.al, 0x00);
+    EXPECT_EQ(m.log, (std::vector<Event>{Event::displayCombination(0x1A, 0x08), Event::displayCombination(0, 0)}));
+    m.reset();
+    EXPECT_EQ(biosDisplayCombination().al, 0x1A);
+}
+
 // ---- keyboard ------------------------------------------------------------------
 
 TEST_F(ServicesTest, KeyWaitingAsksTheHookFirstAndLeavesTheKeyInTheBuffer) {
@@ -351,6 +366,7 @@ TEST_F(ServicesTest, EveryCallIsLoggedInOrder) {
     enableInterrupts();
     EXPECT_TRUE(m.interruptsEnabled);
     biosSetCursor(0, 23, 4);
+    EXPECT_EQ(biosDisplayCombination().active, 0x08);
     m.pressKey();
     biosKeyWaiting();
     mouseReset();
@@ -365,7 +381,7 @@ TEST_F(ServicesTest, EveryCallIsLoggedInOrder) {
         Event::storeDword(4, 0x07060504), Event::fillWords(8, 0xABCD, 3),
         Event::fillDwords(16, 0x12345678, 2), Event::disableInterrupts(),
         Event::enableInterrupts(),  Event::setCursor(0, 23, 4),
-        Event::keyWaiting(true),        Event::mouseReset(0xFFFF),
+        Event::displayCombination(0x1A, 0x08), Event::keyWaiting(true),        Event::mouseReset(0xFFFF),
         Event::mouseStatus(100, 7, 2)};
     ASSERT_EQ(m.log.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i)

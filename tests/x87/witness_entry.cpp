@@ -22,6 +22,7 @@ WITNESS_ENTRY void witnessProgramMain(int argc, char** argv) { programMain(argc,
 int16_t setUnchainedMode(int16_t, int16_t) { __builtin_trap(); }
 void setupDoubleBuffer(int16_t) { __builtin_trap(); }
 void setGreyPalette() { __builtin_trap(); }
+void requireVga() { __builtin_trap(); }
 void pollKeyboard() { __builtin_trap(); }
 void readMouse() { __builtin_trap(); }
 void renderFrame() { __builtin_trap(); }
