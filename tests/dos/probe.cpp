@@ -1,10 +1,12 @@
 // PROBE.COM, a test program for the DOS run time: writes to standard output
 // its argument vector, what environmentValue finds, the FPU control word the
 // start-up code left, and the bits of sine and cosine of a table of
-// arguments.
+// arguments, and the bits of decimalToFloat of a table of texts.
 #include <cstdint>
 
+#include "driver/decimal.h"
 #include "platform/platform.h"
+#include "tests/dos/step_cases.h"
 #include "tests/dos/trig_cases.h"
 
 namespace {
@@ -75,6 +77,14 @@ void putValue(const char* name) {
         putBits(sine(x));
         put(' ');
         putBits(cosine(x));
+        putWord("\r\n");
+    }
+    for (const char* text : stepTexts) {
+        const float step = decimalToFloat(text);
+        uint32_t bits;
+        __builtin_memcpy(&bits, &step, sizeof bits);
+        putWord("step ");
+        putHex(bits, 8);
         putWord("\r\n");
     }
     uint16_t ax = 0x4000;

@@ -1,17 +1,20 @@
 // The DOS run time in DOSBox: the argument vector from the command tail,
 // environment values, the FPU set-up and sine and cosine against the C
 // library of this machine (DOSBox's 387 computes them in double precision,
-// as the C library does).
+// as the C library does), and the conversion of decimal text to a float on
+// that FPU against the C library's.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/dos/dosbox.h"
+#include "tests/dos/step_cases.h"
 #include "tests/dos/trig_cases.h"
 
 namespace {
@@ -103,6 +106,22 @@ TEST_F(DosRuntime, FpuStartsInExtendedPrecisionRoundingToNearest) {
     // All exceptions masked, precision control 11b (64-bit significand),
     // rounding control 00b (nearest).
     EXPECT_EQ(linesStartingWith(outputs()[0], "fpu "), std::vector<std::string>{"037f"});
+}
+
+// Rounded once from the text, also where a double on the way would meet a
+// tie: DOSBox's FPU holds the 32 bits the conversion keeps for a float.
+TEST_F(DosRuntime, DecimalToFloatRoundsOnceOnADoubleOnlyFpu) {
+    ASSERT_FALSE(outputs().empty());
+    const std::vector<std::string> got = linesStartingWith(outputs()[0], "step ");
+    ASSERT_EQ(got.size(), std::size(stepTexts));
+    for (size_t i = 0; i < got.size(); ++i) {
+        const float want = std::strtof(stepTexts[i], nullptr);
+        uint32_t bits;
+        std::memcpy(&bits, &want, sizeof bits);
+        char text[12];
+        std::snprintf(text, sizeof text, "%08x", bits);
+        EXPECT_EQ(got[i], text) << stepTexts[i];
+    }
 }
 
 TEST_F(DosRuntime, SineAndCosineAgreeWithTheCLibrary) {
