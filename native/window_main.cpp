@@ -35,10 +35,22 @@ void reportNoDisplay(const char* what) {
 
 void openWindow() {
     if (window) return;
-    const Uint32 flags = windowOptions.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : SDL_WINDOW_RESIZABLE;
-    window = SDL_CreateWindow("zol3d", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                              windowOptions.scale * native::scaleUnitWidth,
-                              windowOptions.scale * native::scaleUnitHeight, flags);
+    int x = SDL_WINDOWPOS_UNDEFINED, y = SDL_WINDOWPOS_UNDEFINED;
+    int w = windowOptions.scale * native::scaleUnitWidth, h = windowOptions.scale * native::scaleUnitHeight;
+    Uint32 flags = SDL_WINDOW_RESIZABLE;
+    if (windowOptions.fullscreen) {
+        // The desktop's place and size as well, so that the window fills the
+        // screen also where no window manager makes it full screen.
+        SDL_Rect desktop;
+        if (SDL_GetDisplayBounds(0, &desktop) == 0) {
+            x = desktop.x;
+            y = desktop.y;
+            w = desktop.w;
+            h = desktop.h;
+        }
+        flags = SDL_WINDOW_FULLSCREEN_DESKTOP;
+    }
+    window = SDL_CreateWindow("zol3d", x, y, w, h, flags);
     if (!window) {
         reportNoDisplay("cannot create the window");
         throw NoWindow{};
