@@ -88,7 +88,7 @@ void expectSameCaptureAsTheBuild(const std::string& installed) {
 }
 
 // The installed programs: no run path (nothing is looked up in the build
-// tree), every library found, and zol3d answers --version without a display.
+// tree), every library found, and both answer --version without a display.
 void expectProgramsStandAlone(const std::string& root) {
     for (const std::string& p : programs) {
         SCOPED_TRACE(p);
@@ -100,9 +100,11 @@ void expectProgramsStandAlone(const std::string& root) {
         EXPECT_EQ(libraries.status, 0) << libraries.err;
         EXPECT_EQ(libraries.out.find("not found"), std::string::npos) << libraries.out;
     }
-    const ts::Result r = ts::run({root + "/bin/zol3d", "--version"}, {{}, {"DISPLAY", "WAYLAND_DISPLAY"}});
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "zol3d " + version + "\n");
+    for (const char* name : {"zol3d", "zol3d-capture"}) {
+        const ts::Result r = ts::run({root + "/bin/" + name, "--version"}, {{}, {"DISPLAY", "WAYLAND_DISPLAY"}});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, name + (" " + version) + "\n");
+    }
 }
 
 // The shared libraries a program needs, by soname.
