@@ -129,8 +129,10 @@ uint16_t setLogicalWidth(int16_t logicalWidth) {
     const auto offsetValue = static_cast<uint8_t>(static_cast<uint16_t>(width) >> 3);
     outByte(crtcDataPort, offsetValue);
     bytesPerLine = static_cast<uint16_t>(offsetValue * 2);
-    // A width of 2048 or more wraps the 8-bit register to a line of 0 bytes:
-    // no whole line fits then, and the division would fault.
+    // From 2048 pixels on, width / 8 no longer fits the 8-bit register and
+    // keeps only its low byte (2056 gives Offset 01h, a line of 2 bytes).
+    // Where that byte is 0 (widths from 2048 to 2055, 4096 to 4103, ...) the
+    // line has 0 bytes: no whole line fits, and the division would fault.
     maxRows = bytesPerLine != 0 ? static_cast<uint16_t>(65535u / bytesPerLine) : uint16_t{0};
     return product16(bytesPerLine, static_cast<uint16_t>(screenHeight));
 }

@@ -357,4 +357,41 @@ INSTANTIATE_TEST_SUITE_P(Cases, DosBoxEarlyExitTest,
                                            EarlyExit{"Hercules", "", " 0.05", "hercules", "07"}),
                          [](const ::testing::TestParamInfo<EarlyExit>& param) { return std::string(param.param.name); });
 
+TEST_F(DosBoxTest, ReleaseArchiveRunsAsUnpacked) {
+    // The archive's ZOL3D.COM and ZOL.COM in place of the build's and the
+    // fixture's, unpacked by CMake's libarchive as any unzipper would.
+    for (const char* name : {"ZOL3D.COM", "ZOL.COM"}) std::filesystem::remove(session.path(name));
+    const ts::Result unpacked =
+        ts::run({CMAKE_COMMAND_PATH, "-E", "chdir", session.drive(), CMAKE_COMMAND_PATH, "-E", "tar", "xf", DOS_ZIP});
+    ASSERT_EQ(unpacked.status, 0) << unpacked.out << unpacked.err;
+    ASSERT_TRUE(ts::fileExists(session.path("README.TXT")));
+    std::vector<Expected> expected;
+    ASSERT_TRUE(capture("0.05", 3, "", {3}, expected));
+    // NOTE.TXT: what ZOL.COM writes by itself. With ZOL3D's standard output
+    // in OUT.TXT, the ZOL.COM that its exit sequence runs writes there.
+    ASSERT_TRUE(session.start(x, programLines("ZOL.COM >NOTE.TXT", " 0.05 >OUT.TXT"))) << session.error() << session.log();
+    IndexedImage shot;
+    ASSERT_TRUE(awaitPicture(session, expected[0], shot));
+    // The first key ends the display; those that come before the final wait
+    // are flushed by it, so keys go on until one ends the program.
+    bool ended = false;
+    for (int attempt = 0; attempt < 20 && !ended; ++attempt) {
+        ASSERT_TRUE(session.key("space"));
+        ended = ts::waitUntil([&] { return ts::fileExists(session.path(resultFile)); }, Seconds(1.5));
+    }
+    ASSERT_TRUE(ended) << session.log();
+    ASSERT_TRUE(ts::waitUntil(
+        [&] { return ts::readText(session.path(resultFile)).find('\n') != std::string::npos; }, Seconds(30)));
+    EXPECT_EQ(ts::readText(session.path(resultFile)), "zero\r\n");
+    const std::string note = ts::readText(session.path("NOTE.TXT"));
+    EXPECT_FALSE(note.empty());
+    // After it at most the final key's echo, which DOSBox writes to the
+    // screen rather than to standard output.
+    const std::string out = ts::readText(session.path("OUT.TXT"));
+    EXPECT_EQ(out.substr(0, note.size()), note);
+    EXPECT_LE(out.size(), note.size() + 1) << out;
+    ASSERT_TRUE(session.key("space"));
+    EXPECT_TRUE(session.waitExit(Seconds(30)));
+}
+
 }  // namespace
