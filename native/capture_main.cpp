@@ -12,6 +12,7 @@
 
 #include "driver/driver.h"
 #include "native/capture_options.h"
+#include "native/process.h"
 #include "platform/emu/emu.h"
 #include "render/render.h"
 #include "vga/vga.h"
@@ -66,6 +67,7 @@ bool readFile(const std::string& path, std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    native::ensureStandardDescriptors();
     std::vector<std::string> args(argv + 1, argv + argc);
     native::ParsedCommandLine cl = native::parseCaptureCommandLine(args);
     if (!cl.ok) {

@@ -11,6 +11,7 @@
 
 #include "driver/driver.h"
 #include "native/geometry.h"
+#include "native/process.h"
 #include "native/window_options.h"
 #include "platform/emu/emu.h"
 
@@ -57,12 +58,16 @@ void openWindow() {
     }
     SDL_SetWindowMinimumSize(window, 4, 3);
     pointerSeen = false;
+    native::holdEndingSignals();  // until the window is closed again
 }
 
+// Closing the window ends a hold on the ending signals: one that came while
+// it was open ends the process here.
 void closeWindow() {
     if (!window) return;
     SDL_DestroyWindow(window);
     window = nullptr;
+    native::releaseEndingSignals();
 }
 
 void onModeSet(uint8_t mode) {
@@ -176,6 +181,7 @@ void present(const emu::Picture& picture) {
 
 void onFrame(const emu::Picture& picture) {
     if (!window) return;
+    if (native::heldEndingSignal() != 0) closeWindow();  // and the process ends
     pumpEvents();
     if (window) present(picture);
 }
@@ -183,6 +189,7 @@ void onFrame(const emu::Picture& picture) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    native::ensureStandardDescriptors();
     const native::ParsedWindowOptions parsed = native::parseWindowOptions(std::vector<std::string>(argv + 1, argv + argc));
     if (!parsed.ok) {
         std::fprintf(stderr, "zol3d: %s\n%s", parsed.error.c_str(), native::windowUsage());
@@ -199,6 +206,10 @@ int main(int argc, char** argv) {
     argc -= taken;
     argv += taken;
 
+    // Our handlers, not SDL's (which would turn SIGINT and SIGTERM into a
+    // window close and stay installed after the window has gone).
+    native::handleSignals();
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // The picture is scaled by us into the window surface; handing that
     // surface to X directly costs less than a texture of a software GL (the
     // environment variable SDL_FRAMEBUFFER_ACCELERATION still overrides).

@@ -267,6 +267,15 @@ struct Machine : MachineState, MachineHooks {
 
 Machine& machine();
 
+// The terminal of the final key wait (dosFlushAndReadKey puts standard input
+// into character mode while it waits), for a front end's signal handlers;
+// both are async-signal-safe. restoreConsole puts back the settings from
+// before the wait if the wait has changed them; resumeConsoleWait puts the
+// character mode back while the wait is on (after the process was stopped
+// and its shell restored its own settings).
+void restoreConsole();
+void resumeConsoleWait();
+
 // The BIOS's default 256-colour table, loaded by the mode 13h set (6-bit).
 const std::array<std::array<uint8_t, 3>, 256>& defaultPalette();
 

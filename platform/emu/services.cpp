@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -23,7 +25,17 @@ namespace {
 
 bool graphicsMouseRange(const Machine& m) { return m.videoMode == 0x13; }
 
-// One byte of standard input, 0 at its end or on an error.
+// The terminal settings of the final key wait: from before it, and its
+// character mode. changed: the terminal may differ from consoleBefore;
+// waiting: the character mode is wanted. Each flag is set only once the
+// settings it stands for are stored.
+termios consoleBefore{};
+termios consoleWaiting{};
+volatile sig_atomic_t consoleChanged = 0;
+volatile sig_atomic_t consoleWaits = 0;
+
+// One byte of standard input, -1 at its end or on an error; a signal
+// handled meanwhile does not end the read.
 int readOneByte() {
     unsigned char ch = 0;
     ssize_t n;
@@ -34,6 +46,14 @@ int readOneByte() {
 }
 
 }  // namespace
+
+void restoreConsole() {
+    if (consoleChanged) tcsetattr(STDIN_FILENO, TCSANOW, &consoleBefore);
+}
+
+void resumeConsoleWait() {
+    if (consoleWaits) tcsetattr(STDIN_FILENO, TCSANOW, &consoleWaiting);
+}
 
 Machine& machine() {
     static Machine* const instance = [] {
@@ -271,10 +291,20 @@ void dosFlushAndReadKey() {
             raw.c_lflag |= ECHO;
             raw.c_cc[VMIN] = 1;
             raw.c_cc[VTIME] = 0;
+            emu::consoleBefore = saved;
+            emu::consoleWaiting = raw;
+            std::atomic_signal_fence(std::memory_order_seq_cst);
+            emu::consoleChanged = 1;
+            emu::consoleWaits = 1;
             tcsetattr(STDIN_FILENO, TCSANOW, &raw);
         }
         c = emu::readOneByte();
-        if (haveSettings) tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+        if (haveSettings) {
+            emu::consoleWaits = 0;
+            std::atomic_signal_fence(std::memory_order_seq_cst);
+            tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+            emu::consoleChanged = 0;
+        }
     } else {
         // Not a terminal: DOS still echoes the character to standard output.
         c = emu::readOneByte();

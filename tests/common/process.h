@@ -64,13 +64,8 @@ struct Environment {
     std::vector<std::string> unset;  // NAME
 };
 
-// Starts argv[0] (searched in PATH) with the environment of this process
-// changed as asked, standard input from stdinFd (or /dev/null when it is
-// -1), standard output into the file out and standard error into err (out
-// and err may name the same file: then both go there, in order; an empty
-// name is /dev/null). The pid, or -1.
-inline pid_t spawn(const std::vector<std::string>& argv, const Environment& env, const std::string& out,
-                   const std::string& err, int stdinFd = -1) {
+// This process's environment with the changes, as NAME=value strings.
+inline std::vector<std::string> environmentWith(const Environment& env) {
     std::vector<std::string> vars;
     for (char** e = environ; *e; ++e) {
         const std::string v = *e;
@@ -81,21 +76,46 @@ inline pid_t spawn(const std::vector<std::string>& argv, const Environment& env,
         if (!drop) vars.push_back(v);
     }
     for (const auto& s : env.set) vars.push_back(s);
-    std::vector<char*> envp, args;
-    for (auto& v : vars) envp.push_back(v.data());
-    envp.push_back(nullptr);
+    return vars;
+}
+
+// Null-terminated pointers into strings, for exec.
+inline std::vector<char*> pointersTo(std::vector<std::string>& strings) {
+    std::vector<char*> pointers;
+    for (auto& s : strings) pointers.push_back(s.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+// For spawn: standard input, or an output, left closed.
+inline constexpr int closedInput = -2;
+inline const std::string closedOutput = "<closed>";
+
+// Starts argv[0] (searched in PATH) with the environment of this process
+// changed as asked. Standard input comes from stdinFd (/dev/null when it is
+// -1), standard output goes onto stdoutFd, or when that is -1 into the file
+// out, standard error into the file err; out and err may name the same
+// file (both go there, in order), an empty name is /dev/null, and
+// closedInput and closedOutput leave a descriptor closed. The pid, or -1.
+inline pid_t spawn(const std::vector<std::string>& argv, const Environment& env, const std::string& out,
+                   const std::string& err, int stdinFd = -1, int stdoutFd = -1) {
+    std::vector<std::string> vars = environmentWith(env);
     std::vector<std::string> argCopy = argv;
-    for (auto& a : argCopy) args.push_back(a.data());
-    args.push_back(nullptr);
+    const std::vector<char*> envp = pointersTo(vars);
+    const std::vector<char*> args = pointersTo(argCopy);
 
     const std::string outPath = out.empty() ? "/dev/null" : out;
     const std::string errPath = err.empty() ? "/dev/null" : err;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    if (stdinFd >= 0) posix_spawn_file_actions_adddup2(&actions, stdinFd, 0);
+    if (stdinFd == closedInput) posix_spawn_file_actions_addclose(&actions, 0);
+    else if (stdinFd >= 0) posix_spawn_file_actions_adddup2(&actions, stdinFd, 0);
     else posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (err == out) posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    if (stdoutFd >= 0) posix_spawn_file_actions_adddup2(&actions, stdoutFd, 1);
+    else if (out == closedOutput) posix_spawn_file_actions_addclose(&actions, 1);
+    else posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (err == closedOutput) posix_spawn_file_actions_addclose(&actions, 2);
+    else if (err == out) posix_spawn_file_actions_adddup2(&actions, 1, 2);
     else posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     pid_t pid = -1;
     if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), envp.data()) != 0) pid = -1;

@@ -1,0 +1,100 @@
+#include "native/process.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/emu/emu.h"
+
+namespace native {
+
+void ensureStandardDescriptors() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        // The lowest free descriptor is fd: those below it are open.
+        const int opened = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (opened < 0) {
+            static const char message[] = "cannot open /dev/null in place of a closed standard descriptor\n";
+            if (write(STDERR_FILENO, message, sizeof message - 1) < 0) {
+                // nowhere to say it
+            }
+            _exit(1);
+        }
+        if (opened != fd) {
+            dup2(opened, fd);
+            close(opened);
+        }
+    }
+}
+
+namespace {
+
+constexpr int endingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+volatile sig_atomic_t holding = 0;
+volatile sig_atomic_t held = 0;
+
+// Async-signal-safe: the terminal as it was, then the signal's default
+// action, and the signal again.
+[[noreturn]] void endBySignal(int signal) {
+    emu::restoreConsole();
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal, &action, nullptr);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal);
+    sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    raise(signal);
+    _exit(128 + signal);  // not reached: each of these ends the process
+}
+
+void onEndingSignal(int signal) {
+    if (holding) {
+        held = signal;
+        return;
+    }
+    endBySignal(signal);
+}
+
+void onContinue(int) {
+    const int savedErrno = errno;
+    emu::resumeConsoleWait();
+    errno = savedErrno;
+}
+
+void onBrokenPipe(int) {}
+
+// Installs handler for signal unless the signal is ignored.
+void install(int signal, void (*handler)(int)) {
+    struct sigaction old {};
+    if (sigaction(signal, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) return;
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    for (const int s : endingSignals) sigaddset(&action.sa_mask, s);
+    action.sa_flags = SA_RESTART;
+    sigaction(signal, &action, nullptr);
+}
+
+}  // namespace
+
+void handleSignals() {
+    for (const int s : endingSignals) install(s, onEndingSignal);
+    install(SIGPIPE, onBrokenPipe);
+    install(SIGCONT, onContinue);
+}
+
+void holdEndingSignals() { holding = 1; }
+
+int heldEndingSignal() { return held; }
+
+void releaseEndingSignals() {
+    holding = 0;
+    if (held != 0) endBySignal(held);
+}
+
+}  // namespace native
