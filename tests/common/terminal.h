@@ -14,12 +14,19 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "tests/common/process.h"
 
 namespace testsupport {
+
+// "SIGINT" for SIGINT, and so on.
+inline std::string signalName(int signal) {
+    const char* abbreviation = sigabbrev_np(signal);
+    return abbreviation ? std::string("SIG") + abbreviation : std::to_string(signal);
+}
 
 class Terminal {
 public:

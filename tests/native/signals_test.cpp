@@ -34,16 +34,6 @@ std::string waitingInterpreter(const std::string& dir) {
     return path;
 }
 
-std::string signalName(int signal) {
-    switch (signal) {
-        case SIGINT: return "SIGINT";
-        case SIGTERM: return "SIGTERM";
-        case SIGHUP: return "SIGHUP";
-        case SIGQUIT: return "SIGQUIT";
-        default: return std::to_string(signal);
-    }
-}
-
 // Ended by the signal itself: a shell shows 128 + its number.
 testing::AssertionResult endedBy(int status, int signal) {
     if (WIFSIGNALED(status) && WTERMSIG(status) == signal) return testing::AssertionSuccess();
@@ -65,7 +55,7 @@ TEST_P(EndingSignal, AtTheFinalKeyWaitRestoresTheTerminal) {
         << "the final wait never began: " << terminal.output();
     ASSERT_EQ(kill(terminal.pid(), GetParam()), 0);
     int status = 0;
-    ASSERT_TRUE(terminal.waitEnd(ts::Seconds(5), status)) << "still running 5 s after " << signalName(GetParam());
+    ASSERT_TRUE(terminal.waitEnd(ts::Seconds(5), status)) << "still running 5 s after " << ts::signalName(GetParam());
     EXPECT_TRUE(endedBy(status, GetParam()));
     EXPECT_EQ(terminal.settings().c_lflag, before.c_lflag) << "the terminal was not restored";
 }
@@ -81,20 +71,20 @@ TEST_P(EndingSignal, WhileTheInterpreterRuns) {
     ASSERT_TRUE(terminal.waitUntil([&] { return ts::fileExists(mark); }, ts::Seconds(20))) << terminal.output();
     ASSERT_EQ(kill(terminal.pid(), GetParam()), 0);
     int status = 0;
-    ASSERT_TRUE(terminal.waitEnd(ts::Seconds(5), status)) << "still running 5 s after " << signalName(GetParam());
+    ASSERT_TRUE(terminal.waitEnd(ts::Seconds(5), status)) << "still running 5 s after " << ts::signalName(GetParam());
     EXPECT_TRUE(endedBy(status, GetParam()));
     EXPECT_TRUE(terminal.canonical());
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal, testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT),
-                         [](const testing::TestParamInfo<int>& p) { return signalName(p.param); });
+                         [](const testing::TestParamInfo<int>& p) { return ts::signalName(p.param); });
 
 // Standard input a pipe that stays open and empty, as in "sleep 12 | timeout
 // 3 zol3d 0.3": the final wait reads it, and SIGTERM and SIGINT end that
 // read too.
 TEST(EndingSignalWithoutTerminal, EndsTheWaitOnAPipe) {
     for (const int signal : {SIGTERM, SIGINT}) {
-        SCOPED_TRACE(signalName(signal));
+        SCOPED_TRACE(ts::signalName(signal));
         const std::string dir = ts::makeTempDir("signal");
         const std::string mark = dir + "/interpreter-ran";
         const std::string interpreter = dir + "/interpreter.sh";

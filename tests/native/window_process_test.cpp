@@ -1,0 +1,86 @@
+// zol3d on a private Xvfb where the X connection is the point: with a
+// standard descriptor closed at start the connection must not take its
+// place (SDL would wait for ever for the server's reply once the final
+// key's echo had gone into it), and a signal that ends the program while
+// the logo is shown closes the window first.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <string>
+
+#include "tests/common/terminal.h"
+#include "tests/native/support.h"
+
+namespace ts = testsupport;
+
+namespace {
+
+const std::string zol3d = ZOL3D_WINDOW;
+
+class ZolOnX : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(x_.ok()) << x_.error();
+        dir_ = ts::makeTempDir("window-process");
+    }
+    ts::Environment display() const {
+        return {{"DISPLAY=" + x_.display()}, {"COMSPEC", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}};
+    }
+    // xdotool on our display, to its end; its output.
+    ts::Result xdotool(const std::vector<std::string>& args) {
+        std::vector<std::string> argv{"xdotool"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return ts::run(argv, {{"DISPLAY=" + x_.display()}, {}}, ts::Seconds(30));
+    }
+
+    ts::Xvfb x_;
+    std::string dir_;
+};
+
+// zol3d 0.3 goes straight to the exit sequence, with the X connection open
+// from the start.
+TEST_F(ZolOnX, EndsWithAStandardDescriptorClosedAtStart) {
+    for (const int fd : {0, 1}) {
+        SCOPED_TRACE("descriptor " + std::to_string(fd) + " closed");
+        int input[2];
+        ASSERT_EQ(pipe(input), 0);
+        ASSERT_EQ(write(input[1], "k", 1), 1);
+        close(input[1]);
+        pid_t pid = ts::spawn({zol3d, "0.3"}, display(), fd == 1 ? ts::closedOutput : dir_ + "/out", dir_ + "/err",
+                              fd == 0 ? ts::closedInput : input[0]);
+        close(input[0]);
+        ASSERT_GT(pid, 0);
+        int status = 0;
+        const bool ended = ts::waitFor(pid, ts::Seconds(20), status);
+        if (!ended) ts::stop(pid);
+        ASSERT_TRUE(ended) << "still running after 20 s";
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << ": " << ts::readText(dir_ + "/err");
+    }
+}
+
+class SignalWhileShown : public ZolOnX, public testing::WithParamInterface<int> {};
+
+// On a terminal of the test's own: the signal ends the program by itself,
+// the window gone with it and the terminal as it was, never reaching the
+// final key wait.
+TEST_P(SignalWhileShown, ClosesTheWindowAndEndsByTheSignal) {
+    ts::Terminal terminal;
+    ASSERT_TRUE(terminal.ok());
+    const termios before = terminal.settings();
+    ASSERT_TRUE(terminal.start({zol3d, "0.05"}, display()));
+    const ts::Result search =
+        xdotool({"search", "--sync", "--onlyvisible", "--pid", std::to_string(terminal.pid())});
+    const std::string window = search.out.substr(0, search.out.find('\n'));
+    ASSERT_FALSE(window.empty()) << "no window appeared: " << terminal.output();
+    ASSERT_EQ(kill(terminal.pid(), GetParam()), 0);
+    int status = 0;
+    ASSERT_TRUE(terminal.waitEnd(ts::Seconds(5), status)) << "still running 5 s after the signal";
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == GetParam()) << status;
+    EXPECT_NE(xdotool({"getwindowname", window}).status, 0) << "the window is still there";
+    EXPECT_EQ(terminal.settings().c_lflag, before.c_lflag);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SignalWhileShown, testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT),
+                         [](const testing::TestParamInfo<int>& p) { return ts::signalName(p.param); });
+
+}  // namespace
