@@ -261,7 +261,12 @@ TEST_P(DosBoxIdleTest, LogoMatchesTheNativePictureAndPalette) {
 }
 
 // The usual step, the largest accepted, a negative one, and one whose angle
-// lies far outside one turn.
+// lies far outside one turn. Not -INF: after its first step every projected
+// coordinate is a NaN, which the program turns into -32768 as a real 387's
+// integer store does, so the native build (like a 387) draws every line
+// off the page and lights no pixel; DOSBox's FPU, which works in doubles,
+// lets one pixel through at (178, 99). Ours is the 387's behaviour and is
+// kept; the native picture is checked in the program test.
 INSTANTIATE_TEST_SUITE_P(Steps, DosBoxIdleTest, ::testing::Values("0.05", "0.29", "-1", "-12345.678"));
 
 TEST_F(DosBoxTest, MouseTurnsAndButtonsZoomLikeTheNativeBuild) {

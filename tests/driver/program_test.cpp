@@ -659,6 +659,11 @@ TEST_F(ProgramTest, NegativeInfiniteStepRunsWithAMovingPointer) {
     EXPECT_FALSE(std::isfinite(run.polls[11].angles[0]));
     EXPECT_FALSE(std::isfinite(run.polls[11].angles[2]));
     EXPECT_GE(run.pictures, 11u);
+    // Every coordinate a NaN, stored as -32768 like a 387's integer store:
+    // every line lies off the page, and the picture stays black. (DOSBox,
+    // whose FPU works in doubles, lights one pixel at (178, 99) instead; the
+    // DOSBox picture tests leave -INF out for that.)
+    EXPECT_EQ(run.litPixels, 0u);
 }
 
 }  // namespace
