@@ -117,7 +117,7 @@ TEST(StopAndContinue, FgPutsTheTerminalBackIntoTheWait) {
     ts::Terminal terminal;
     ASSERT_TRUE(terminal.ok());
     ts::Environment env = headless();
-    env.set.insert(env.set.end(), {"PS1=$ ", "TERM=dumb", "ZOL3D=" + zol3d});
+    env.set.insert(env.set.end(), {"PS1=$ ", "TERM=dumb", "LC_ALL=C", "ZOL3D=" + zol3d});
     ASSERT_TRUE(terminal.start({"bash", "--norc", "--noprofile", "--noediting", "-i"}, env));
     ASSERT_TRUE(terminal.waitUntil([&] { return terminal.output().find("$ ") != std::string::npos; },
                                    ts::Seconds(20)))
