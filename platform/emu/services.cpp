@@ -10,8 +10,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <csignal>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -26,9 +26,9 @@ namespace {
 bool graphicsMouseRange(const Machine& m) { return m.videoMode == 0x13; }
 
 // The terminal settings of the final key wait: from before it, and its
-// character mode. changed: the terminal may differ from consoleBefore;
-// waiting: the character mode is wanted. Each flag is set only once the
-// settings it stands for are stored.
+// character mode. consoleChanged: the terminal may differ from
+// consoleBefore; consoleWaits: the character mode is wanted. Each flag is
+// set only once the settings it stands for are stored.
 termios consoleBefore{};
 termios consoleWaiting{};
 volatile sig_atomic_t consoleChanged = 0;
