@@ -37,23 +37,17 @@ extern const int16_t virtualMaxY = 899;
 
 int16_t nearest(long double v) {
     // Rounded results from -32768 to 32767 come from v in [-32768.5, 32767.5);
-    // -32768.5 goes to the even -32768. NaN fails both comparisons.
+    // -32768.5 goes to the even -32768. NaN fails both comparisons. A 387
+    // would store -32768 for the others by itself, but DOSBox's FPU wraps
+    // them, so they never reach the store.
     if (!(v >= -32768.5L && v < 32767.5L)) {
         return -32768;
     }
-    // The cast truncates toward zero whatever the FPU's rounding mode; the
-    // fraction left over is exact, since v has far fewer than 64 integer bits.
-    int32_t whole = static_cast<int32_t>(v);
-    long double fraction = v - static_cast<long double>(whole);
-    if (fraction > 0.5L || (fraction == 0.5L && (whole & 1) != 0)) {
-        ++whole;
-    } else if (fraction < -0.5L || (fraction == -0.5L && (whole & 1) != 0)) {
-        --whole;
-    }
-    if (whole > 32767) {
-        return -32768;
-    }
-    return static_cast<int16_t>(whole);
+    // An integer store rounds as the control word says: to nearest, ties to
+    // even, under renderFrame.
+    int16_t whole;
+    asm("fistps %0" : "=m"(whole) : "t"(v) : "st");
+    return whole;
 }
 
 // All three sines first, then the three cosines, every frame afresh.

@@ -58,9 +58,10 @@ inline double roundedToDouble(long double v) {
     return stored;
 }
 
-// v rounded to the nearest integer, halfway cases to the even neighbour,
-// whatever rounding mode the FPU is in; a NaN or a value whose rounded result
-// does not fit in 16 bits gives -32768 (as an x87 integer store does).
+// v rounded to the nearest integer, halfway cases to the even neighbour; a
+// NaN or a value whose rounded result does not fit in 16 bits gives -32768
+// (as an x87 integer store does). It takes the rounding of the x87 control
+// word, which renderFrame sets to nearest for the whole frame.
 int16_t nearest(long double v);
 
 void updateTrig();
@@ -72,4 +73,6 @@ void mapToViewport();
 extern ScreenPoint lineStart;
 extern int16_t segmentIndex;
 
+// Draws one frame under its own x87 control word (64-bit precision, round
+// to nearest) and puts the caller's back before it returns.
 void renderFrame();

@@ -23,6 +23,13 @@ Record snapshot(Call call) {
     for (int i = 0; i < 3; ++i) {
         r.sines[i] = ::sines[i];
     }
+    r.workPoint = ::workPoint;
+    r.tempP = ::tempP;
+    r.tempQ = ::tempQ;
+    r.tempR = ::tempR;
+    r.scaleX = ::scaleX;
+    r.scaleY = ::scaleY;
+    asm volatile("fnstcw %0" : "=m"(r.controlWord));
     return r;
 }
 }  // namespace

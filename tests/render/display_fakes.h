@@ -6,6 +6,8 @@
 #include <functional>
 #include <vector>
 
+#include "render/render.h"
+
 namespace fakes {
 
 enum class Call { Clear, Line, Flip };
@@ -17,6 +19,12 @@ struct Record {
     uint16_t panX = 0, panY = 0;          // flipPage
     int16_t segmentIndex = 0;             // the renderer's index during the call
     double sines[3] = {0, 0, 0};          // the renderer's sines during the call
+    // The projection's variables during the call: those of the second end
+    // point, for drawLine.
+    WorkPoint workPoint{};
+    float tempP = 0, tempQ = 0, tempR = 0;
+    float scaleX = 0, scaleY = 0;
+    uint16_t controlWord = 0;             // the x87 control word in force
 };
 
 extern std::vector<Record> calls;
