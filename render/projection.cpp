@@ -80,10 +80,22 @@ void projectPoint() {
     screenPoint.y = nearest(static_cast<Ext>(workPoint.y) * viewDistance / workPoint.z);
 }
 
+namespace {
+
+// a + b stored as a 16-bit integer: the sum of two integers is exact, so
+// nearest() of it is the sum itself where it fits and -32768 where it does
+// not, worked out here in integers.
+int16_t storedSum(int16_t a, int16_t b) {
+    const int32_t sum = int32_t{a} + b;
+    return sum < -32768 || sum > 32767 ? int16_t{-32768} : static_cast<int16_t>(sum);
+}
+
+}  // namespace
+
 void mapToViewport() {
     using Ext = long double;
-    screenPoint.x = nearest(static_cast<Ext>(screenPoint.x) + virtualCentreX);
-    screenPoint.y = nearest(static_cast<Ext>(screenPoint.y) + virtualCentreY);
+    screenPoint.x = storedSum(screenPoint.x, virtualCentreX);
+    screenPoint.y = storedSum(screenPoint.y, virtualCentreY);
     scaleX = roundedToFloat(static_cast<Ext>(viewportMaxX) / virtualMaxX);
     scaleY = roundedToFloat(static_cast<Ext>(viewportMaxY) / virtualMaxY);
     screenPoint.x = nearest(static_cast<Ext>(screenPoint.x) * scaleX);

@@ -183,6 +183,30 @@ TEST(Projection, FixedCasesAtAnglesZero) {
     EXPECT_EQ(scaleY, static_cast<float>(299.0 / 899.0));
 }
 
+// mapToViewport alone, at the ends of the 16-bit range: a sum with the
+// virtual centre that does not fit is stored as -32768, as nearest() stores
+// any result out of range, and then scaled. Scales 0.44931164 and 0.33259177.
+TEST(Projection, CentreSumsThatDoNotFitGiveMinus32768) {
+    struct Case {
+        int16_t x, y;
+        int16_t column, row;
+    };
+    const Case cases[] = {
+        {32368, 32468, 14723, 10898},     // sums 32767: 14722.59, 10898.03
+        {32369, 32469, -14723, -10898},   // sums 32768 do not fit: -32768 x the scales
+        {32767, 32767, -14723, -10898},
+        {-32768, -32768, -14544, -10799}, // sums -32369 and -32469
+        {-400, -300, 0, 0},               // sums -1: -0.45 and -0.33
+    };
+    support::applyView(reference::drawingView(0, 0, 0, 500));
+    for (const Case& c : cases) {
+        screenPoint = ScreenPoint{c.x, c.y};
+        mapToViewport();
+        EXPECT_EQ(screenPoint.x, c.column) << c.x;
+        EXPECT_EQ(screenPoint.y, c.row) << c.y;
+    }
+}
+
 TEST(Projection, AtAnglesZeroXGoesRightYGoesUpLargerZIsNearer) {
     support::applyView(reference::drawingView(0, 0, 0, 500));
     updateTrig();
