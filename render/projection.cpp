@@ -3,8 +3,8 @@
 // Every step is written as one expression in long double (80-bit extended
 // precision on x87, both natively and in the real-mode build) and stored into
 // its float, double or 16-bit destination, so that each step is rounded once,
-// when stored, and the next step reads the stored value. Floats are rounded
-// through roundedToFloat, conversions to 16-bit integers through nearest(),
+// when stored, and the next step reads the stored value. Floats are stored
+// through store() below, conversions to 16-bit integers through nearest(),
 // never through a truncating cast.
 #include "render/render.h"
 
@@ -35,21 +35,6 @@ extern const int16_t virtualMaxX = 799;
 // horizontal one on purpose.
 extern const int16_t virtualMaxY = 899;
 
-int16_t nearest(long double v) {
-    // Rounded results from -32768 to 32767 come from v in [-32768.5, 32767.5);
-    // -32768.5 goes to the even -32768. NaN fails both comparisons. A 387
-    // would store -32768 for the others by itself, but DOSBox's FPU wraps
-    // them, so they never reach the store.
-    if (!(v >= -32768.5L && v < 32767.5L)) {
-        return -32768;
-    }
-    // An integer store rounds as the control word says: to nearest, ties to
-    // even, under renderFrame.
-    int16_t whole;
-    asm("fistps %0" : "=m"(whole) : "t"(v) : "st");
-    return whole;
-}
-
 // All three sines first, then the three cosines, every frame afresh.
 void updateTrig() {
     for (int16_t axis = 0; axis < 3; ++axis) {
@@ -60,20 +45,33 @@ void updateTrig() {
     }
 }
 
+namespace {
+
+// Stores v into `to`, rounded to its type, and then has the compiler forget
+// what it holds in registers: each later step reads the stored value from
+// memory (on the x87 the unrounded one would otherwise stay in a register
+// and be read in its place), and the sines, cosines and translations are
+// taken from memory by the instructions that use them, rather than kept on
+// the x87's eight registers and spilled as 80-bit values.
+template <typename T>
+inline void store(T& to, long double v) {
+    to = static_cast<T>(v);
+    asm volatile("" : "+m"(to) : : "memory");
+}
+
+}  // namespace
+
 void projectPoint() {
     using Ext = long double;
-    const Ext s0 = sines[0], s1 = sines[1], s2 = sines[2];
-    const Ext c0 = cosines[0], c1 = cosines[1], c2 = cosines[2];
-
     // Mirror in x, then turn in the x-z plane, the x-y plane and the y-z
     // plane, then place the point in front of the eye.
-    workPoint.x = roundedToFloat(-static_cast<Ext>(workPoint.x));
-    tempP = roundedToFloat(workPoint.x * c0 - workPoint.z * s0);
-    tempQ = roundedToFloat(workPoint.x * s0 + workPoint.z * c0);
-    workPoint.x = roundedToFloat((tempP * c1 + workPoint.y * s1) + translationX);
-    tempR = roundedToFloat(workPoint.y * c1 - tempP * s1);
-    workPoint.z = roundedToFloat((tempQ * c2 - tempR * s2) + translationZ);
-    workPoint.y = roundedToFloat((tempR * c2 + tempQ * s2) + translationY);
+    store(workPoint.x, -static_cast<Ext>(workPoint.x));
+    store(tempP, workPoint.x * static_cast<Ext>(cosines[0]) - workPoint.z * static_cast<Ext>(sines[0]));
+    store(tempQ, workPoint.x * static_cast<Ext>(sines[0]) + workPoint.z * static_cast<Ext>(cosines[0]));
+    store(workPoint.x, (tempP * static_cast<Ext>(cosines[1]) + workPoint.y * static_cast<Ext>(sines[1])) + translationX);
+    store(tempR, workPoint.y * static_cast<Ext>(cosines[1]) - tempP * static_cast<Ext>(sines[1]));
+    store(workPoint.z, (tempQ * static_cast<Ext>(cosines[2]) - tempR * static_cast<Ext>(sines[2])) + translationZ);
+    store(workPoint.y, (tempR * static_cast<Ext>(cosines[2]) + tempQ * static_cast<Ext>(sines[2])) + translationY);
 
     // Perspective division: the product first, then the quotient.
     screenPoint.x = nearest(static_cast<Ext>(workPoint.x) * viewDistance / workPoint.z);
@@ -96,8 +94,8 @@ void mapToViewport() {
     using Ext = long double;
     screenPoint.x = storedSum(screenPoint.x, virtualCentreX);
     screenPoint.y = storedSum(screenPoint.y, virtualCentreY);
-    scaleX = roundedToFloat(static_cast<Ext>(viewportMaxX) / virtualMaxX);
-    scaleY = roundedToFloat(static_cast<Ext>(viewportMaxY) / virtualMaxY);
+    store(scaleX, static_cast<Ext>(viewportMaxX) / virtualMaxX);
+    store(scaleY, static_cast<Ext>(viewportMaxY) / virtualMaxY);
     screenPoint.x = nearest(static_cast<Ext>(screenPoint.x) * scaleX);
     screenPoint.y = nearest(static_cast<Ext>(screenPoint.y) * scaleY);
 }
