@@ -196,6 +196,68 @@ int32_t firstReaching(int32_t k, int32_t base, Split s, uint32_t major, uint32_t
     return base + static_cast<int32_t>(t);
 }
 
+// A shallow or steep line from its left-hand end (ax, ay), as drawLine has
+// worked it out.
+struct ClipInput {
+    bool shallow;
+    int32_t major, minor;
+    int32_t ax, ay;
+    int32_t rowSign;
+    int32_t pageWidth, pageHeight;
+};
+
+// The walk's start (offset, pattern, decision value) and count for the part
+// of the line inside the page; false when no pixel of it is.
+bool clipWalk(const ClipInput& line, uint16_t pageOffset, Walk& w) {
+    // Pixel i lies at (a0 + aSign * i) on the major axis and at
+    // (b0 + bSign * m(i)) on the minor one.
+    const bool shallow = line.shallow;
+    const int32_t major = line.major;
+    const int32_t minor = line.minor;
+    const int32_t a0 = shallow ? line.ax : line.ay;
+    const int32_t aSign = shallow ? 1 : line.rowSign;
+    const int32_t aLimit = shallow ? line.pageWidth : line.pageHeight;
+    const int32_t b0 = shallow ? line.ay : line.ax;
+    const int32_t bSign = shallow ? line.rowSign : 1;
+    const int32_t bLimit = shallow ? line.pageHeight : line.pageWidth;
+    const auto uMajor = static_cast<uint32_t>(major);
+    const auto uMinor = static_cast<uint32_t>(minor);
+
+    int32_t first = 0, last = 0, minorLo = 0, minorHi = 0;
+    if (!stepsInside(a0, aSign, aLimit, major, first, last) ||
+        !stepsInside(b0, bSign, bLimit, minor, minorLo, minorHi)) {
+        return false;
+    }
+    const Split atFirst = first == 0 ? Split{0, 0} : split(uMajor, uMinor, first);
+    const int32_t mFirst = minorSteps(atFirst, uMajor);
+    const int32_t mLast = last == major ? minor : minorSteps(split(uMajor, uMinor, last), uMajor);
+    if (mLast < minorLo || mFirst > minorHi) {
+        return false;
+    }
+    if (mLast > minorHi) {
+        last = firstReaching(minorHi + 1, first, atFirst, uMajor, uMinor) - 1;
+    }
+    Split atStart = atFirst;
+    if (mFirst < minorLo) {
+        first = firstReaching(minorLo, first, atFirst, uMajor, uMinor);
+        atStart = split(uMajor, uMinor, first);
+    }
+
+    // The first visible pixel and the decision value the loop has there.
+    const int32_t mStart = minorSteps(atStart, uMajor);
+    const int32_t a = aSign > 0 ? a0 + first : a0 - first;
+    const int32_t b = bSign > 0 ? b0 + mStart : b0 - mStart;
+    const int32_t x = shallow ? a : b;
+    const int32_t y = shallow ? b : a;
+    const bool carried = mStart != static_cast<int32_t>(atStart.q);
+
+    w.offset = pixelOffset(pageOffset, x, y);
+    w.pattern = planePattern(x);
+    w.decision = 2 * static_cast<int32_t>(atStart.r) + 2 * minor - major - (carried ? 2 * major : 0);
+    w.count = last - first + 1;
+    return true;
+}
+
 }  // namespace
 
 void drawLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint16_t colour, uint16_t pageOffset) {
@@ -244,57 +306,27 @@ void drawLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint16_t colour, u
         rowSign = -1;
     }
 
-    // Pixel i lies at (a0 + aSign * i) on the major axis and at
-    // (b0 + bSign * m(i)) on the minor one.
     const bool shallow = dy <= dx;
     const int32_t major = shallow ? dx : dy;
     const int32_t minor = shallow ? dy : dx;
-    const int32_t a0 = shallow ? ax : ay;
-    const int32_t aSign = shallow ? 1 : rowSign;
-    const int32_t aLimit = shallow ? pageWidth : pageHeight;
-    const int32_t b0 = shallow ? ay : ax;
-    const int32_t bSign = shallow ? rowSign : 1;
-    const int32_t bLimit = shallow ? pageHeight : pageWidth;
-    const auto uMajor = static_cast<uint32_t>(major);
-    const auto uMinor = static_cast<uint32_t>(minor);
-
-    int32_t first = 0, last = 0, minorLo = 0, minorHi = 0;
-    if (!stepsInside(a0, aSign, aLimit, major, first, last) ||
-        !stepsInside(b0, bSign, bLimit, minor, minorLo, minorHi)) {
-        return;
-    }
-    const Split atFirst = first == 0 ? Split{0, 0} : split(uMajor, uMinor, first);
-    const int32_t mFirst = minorSteps(atFirst, uMajor);
-    const int32_t mLast = last == major ? minor : minorSteps(split(uMajor, uMinor, last), uMajor);
-    if (mLast < minorLo || mFirst > minorHi) {
-        return;
-    }
-    if (mLast > minorHi) {
-        last = firstReaching(minorHi + 1, first, atFirst, uMajor, uMinor) - 1;
-    }
-    Split atStart = atFirst;
-    if (mFirst < minorLo) {
-        first = firstReaching(minorLo, first, atFirst, uMajor, uMinor);
-        atStart = split(uMajor, uMinor, first);
-    }
-
-    // The first visible pixel and the decision value the loop has there.
-    const int32_t mStart = minorSteps(atStart, uMajor);
-    const int32_t a = aSign > 0 ? a0 + first : a0 - first;
-    const int32_t b = bSign > 0 ? b0 + mStart : b0 - mStart;
-    const int32_t x = shallow ? a : b;
-    const int32_t y = shallow ? b : a;
-    const bool carried = mStart != static_cast<int32_t>(atStart.q);
-
     Walk w{};
-    w.offset = pixelOffset(pageOffset, x, y);
-    w.pattern = planePattern(x);
     w.straight = 2 * minor;
     w.diagonal = 2 * minor - 2 * major;
-    w.decision = 2 * static_cast<int32_t>(atStart.r) + 2 * minor - major -
-                 (carried ? 2 * major : 0);
     w.rowStep = rowSign > 0 ? bytesPerLine : static_cast<uint16_t>(-bytesPerLine);
-    w.count = last - first + 1;
+    const int32_t top = rowSign > 0 ? ay : by;
+    const int32_t bottom = rowSign > 0 ? by : ay;
+    if (ax >= 0 && bx < pageWidth && top >= 0 && bottom < pageHeight) {
+        // Wholly inside the page: the walk starts at the left-hand end.
+        w.offset = pixelOffset(pageOffset, ax, ay);
+        w.pattern = planePattern(ax);
+        w.decision = 2 * minor - major;
+        w.count = major + 1;
+    } else {
+        const ClipInput line{shallow, major, minor, ax, ay, rowSign, pageWidth, pageHeight};
+        if (!clipWalk(line, pageOffset, w)) {
+            return;
+        }
+    }
     if (shallow) {
         walkShallow(w, value);
     } else {
