@@ -36,8 +36,14 @@ namespace {
 constexpr uint16_t sequencerPort = 0x3C4;
 constexpr uint8_t mapMaskIndex = 0x02;
 
+// The word of a Map Mask write: the plane set in the high byte, the index
+// in the low one.
+uint16_t mapMaskWord(uint8_t planes) {
+    return static_cast<uint16_t>(planes << 8 | mapMaskIndex);
+}
+
 void setMapMask(uint8_t planes) {
-    outWord(sequencerPort, static_cast<uint16_t>(planes << 8 | mapMaskIndex));
+    outWord(sequencerPort, mapMaskWord(planes));
 }
 
 // Window offset of pixel (x, y) of the page, x and y inside the page.
@@ -51,13 +57,13 @@ uint8_t planePattern(int32_t x) {
     return static_cast<uint8_t>((1u << (x & 3)) * 0x11u);
 }
 
-// Rotates the plane pattern to the next column; true when it wrapped from
-// plane 3 to plane 0, that is when the next column lies in the next byte.
-bool rotatePattern(uint8_t& pattern) {
-    const bool wrapped = (pattern & 0x80) != 0;
-    pattern = static_cast<uint8_t>(pattern << 1 | pattern >> 7);
-    return wrapped;
+// The plane pattern of the next column. It comes back to 11h exactly when
+// it wraps from plane 3 to plane 0, that is when the next column lies in
+// the next byte.
+uint8_t rotated(uint8_t pattern) {
+    return static_cast<uint8_t>(pattern << 1 | pattern >> 7);
 }
+constexpr uint8_t planeZeroPattern = 0x11;
 
 void drawVertical(int32_t x, int32_t top, int32_t bottom, uint8_t colour, uint16_t pageOffset) {
     uint16_t offset = pixelOffset(pageOffset, x, top);
@@ -103,50 +109,64 @@ struct Walk {
 };
 
 // One column per pixel, left to right; the pixels of one row in one byte
-// gathered into one store.
-void walkShallow(Walk w, uint8_t colour) {
+// gathered into one store. The walks keep their state in locals, which
+// stay in registers; the count is at least 1.
+void walkShallow(const Walk& w, uint8_t colour) {
+    uint16_t offset = w.offset;
+    uint8_t pattern = w.pattern;
+    int32_t decision = w.decision;
+    int32_t count = w.count;
     uint8_t pending = 0;
-    for (int32_t count = w.count; count > 0; --count) {
-        pending = static_cast<uint8_t>(pending | w.pattern);
-        if (rotatePattern(w.pattern)) {
+    do {
+        pending = static_cast<uint8_t>(pending | pattern);
+        pattern = rotated(pattern);
+        if (pattern == planeZeroPattern) {
             setMapMask(pending);
-            storeByte(w.offset, colour);
+            storeByte(offset, colour);
             pending = 0;
-            w.offset = static_cast<uint16_t>(w.offset + 1);
+            offset = static_cast<uint16_t>(offset + 1);
         }
-        if (w.decision >= 0) {
-            w.decision += w.diagonal;
+        if (decision >= 0) {
+            decision += w.diagonal;
             if (pending != 0) {
                 setMapMask(pending);
-                storeByte(w.offset, colour);
+                storeByte(offset, colour);
                 pending = 0;
             }
-            w.offset = static_cast<uint16_t>(w.offset + w.rowStep);
+            offset = static_cast<uint16_t>(offset + w.rowStep);
         } else {
-            w.decision += w.straight;
+            decision += w.straight;
         }
-    }
+    } while (--count != 0);
     if (pending != 0) {
         setMapMask(pending);
-        storeByte(w.offset, colour);
+        storeByte(offset, colour);
     }
 }
 
-// One row per pixel; one Map Mask write and one store each.
-void walkSteep(Walk w, uint8_t colour) {
-    for (int32_t count = w.count; count > 0; --count) {
-        setMapMask(w.pattern);
-        storeByte(w.offset, colour);
-        w.offset = static_cast<uint16_t>(w.offset + w.rowStep);
-        if (w.decision >= 0) {
-            w.decision += w.diagonal;
-            if (rotatePattern(w.pattern)) {
-                w.offset = static_cast<uint16_t>(w.offset + 1);
+// One row per pixel; one Map Mask write and one store each. The word of the
+// Map Mask write changes only with the column.
+void walkSteep(const Walk& w, uint8_t colour) {
+    uint16_t offset = w.offset;
+    uint8_t pattern = w.pattern;
+    uint16_t mask = mapMaskWord(pattern);
+    int32_t decision = w.decision;
+    int32_t count = w.count;
+    do {
+        outWord(sequencerPort, mask);
+        storeByte(offset, colour);
+        offset = static_cast<uint16_t>(offset + w.rowStep);
+        if (decision >= 0) {
+            decision += w.diagonal;
+            pattern = rotated(pattern);
+            if (pattern == planeZeroPattern) {
+                offset = static_cast<uint16_t>(offset + 1);
             }
+            mask = mapMaskWord(pattern);
         } else {
-            w.decision += w.straight;
+            decision += w.straight;
         }
-    }
+    } while (--count != 0);
 }
 
 // The steps i in [0, last] for which start + sign * i lies in [0, limit - 1];
