@@ -4,8 +4,8 @@
 // precision on x87, both natively and in the real-mode build) and stored into
 // its float, double or 16-bit destination, so that each step is rounded once,
 // when stored, and the next step reads the stored value. Floats are stored
-// through store() below, conversions to 16-bit integers through nearest(),
-// never through a truncating cast.
+// through store() below, conversions to 16-bit integers through
+// storeNearest(), never through a truncating cast.
 #include "render/render.h"
 
 #include "platform/platform.h"
@@ -74,8 +74,8 @@ void projectPoint() {
     store(workPoint.y, (tempR * static_cast<Ext>(cosines[2]) + tempQ * static_cast<Ext>(sines[2])) + translationY);
 
     // Perspective division: the product first, then the quotient.
-    screenPoint.x = nearest(static_cast<Ext>(workPoint.x) * viewDistance / workPoint.z);
-    screenPoint.y = nearest(static_cast<Ext>(workPoint.y) * viewDistance / workPoint.z);
+    storeNearest(screenPoint.x, static_cast<Ext>(workPoint.x) * viewDistance / workPoint.z);
+    storeNearest(screenPoint.y, static_cast<Ext>(workPoint.y) * viewDistance / workPoint.z);
 }
 
 namespace {
@@ -96,6 +96,6 @@ void mapToViewport() {
     screenPoint.y = storedSum(screenPoint.y, virtualCentreY);
     store(scaleX, static_cast<Ext>(viewportMaxX) / virtualMaxX);
     store(scaleY, static_cast<Ext>(viewportMaxY) / virtualMaxY);
-    screenPoint.x = nearest(static_cast<Ext>(screenPoint.x) * scaleX);
-    screenPoint.y = nearest(static_cast<Ext>(screenPoint.y) * scaleY);
+    storeNearest(screenPoint.x, static_cast<Ext>(screenPoint.x) * scaleX);
+    storeNearest(screenPoint.y, static_cast<Ext>(screenPoint.y) * scaleY);
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 
 struct LogoSegment {
     int16_t x1, y1, z1;
@@ -55,20 +56,21 @@ inline double roundedToDouble(long double v) {
     return stored;
 }
 
-// v rounded to the nearest integer, halfway cases to the even neighbour; a
-// NaN or a value whose rounded result does not fit in 16 bits gives -32768
-// (as an x87 integer store does). It takes the rounding of the x87 control
-// word, which renderFrame sets to nearest for the whole frame.
+// nearest(v): v rounded to the nearest integer, halfway cases to the even
+// neighbour; a NaN or a value whose rounded result does not fit in 16 bits
+// gives -32768 (as an x87 integer store does). It takes the rounding of the
+// x87 control word, which renderFrame sets to nearest for the whole frame.
+// storeNearest stores it into `to` itself, with no copy in between.
 //
 // Rounded results from -32768 to 32767 come from v in [-32768.5, 32767.5)
 // (-32768.5 goes to the even -32768); v is compared with both ends first,
 // and NaN fails both comparisons. A 387 would store -32768 for the others
 // by itself, but DOSBox's FPU wraps them, so they never reach the store.
 // Written for the x87 in both builds: x86-64's long double is the x87's.
+static_assert(std::numeric_limits<long double>::digits == 64, "long double is not the x87's");
 inline constexpr float nearestLow = -32768.5f;
 inline constexpr float nearestHigh = 32767.5f;
-[[gnu::always_inline]] inline int16_t nearest(long double v) {
-    int16_t whole;
+[[gnu::always_inline]] inline void storeNearest(int16_t& to, long double v) {
     // After fcom, C0 (bit 0 of AH) is set when v is below the operand or
     // when the two are unordered.
     asm("fcoms %[low]\n\t"
@@ -79,15 +81,19 @@ inline constexpr float nearestHigh = 32767.5f;
         "fnstsw %%ax\n\t"
         "testb $1, %%ah\n\t"
         "jz 1f\n\t"
-        "fistps %[whole]\n\t"
+        "fistps %[to]\n\t"
         "jmp 2f\n"
         "1:\n\t"
         "fstp %%st(0)\n\t"
-        "movw $-32768, %[whole]\n"
+        "movw $-32768, %[to]\n"
         "2:"
-        : [whole] "=m"(whole)
+        : [to] "=m"(to)
         : "t"(v), [low] "m"(nearestLow), [high] "m"(nearestHigh)
         : "ax", "cc", "st");
+}
+inline int16_t nearest(long double v) {
+    int16_t whole;
+    storeNearest(whole, v);
     return whole;
 }
 
