@@ -73,10 +73,13 @@ TEST_F(RenderFrame, ProjectsWithTheCurrentAnglesEveryFrame) {
         fakes::reset();
         renderFrame();
         expectFrame(view, 33, "angles " + std::to_string(a[0]));
-        // updateTrig ran before the page was cleared.
+        // updateTrig ran before the page was cleared, and nothing else
+        // asked for a sine or a cosine in the frame.
         for (int i = 0; i < 3; ++i) {
             EXPECT_EQ(fakes::calls.front().sines[i], std::sin(a[i]));
         }
+        EXPECT_EQ(fakes::calls.front().trigCallsBefore, 6u);
+        EXPECT_EQ(fakes::trigCalls.size(), 6u);
     }
 }
 
