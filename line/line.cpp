@@ -29,21 +29,19 @@
 #include "line/line.h"
 
 #include "platform/platform.h"
+#include "platform/vga_registers.h"
 #include "vga/vga.h"
 
 namespace {
 
-constexpr uint16_t sequencerPort = 0x3C4;
-constexpr uint8_t mapMaskIndex = 0x02;
-
 // The word of a Map Mask write: the plane set in the high byte, the index
 // in the low one.
 uint16_t mapMaskWord(uint8_t planes) {
-    return static_cast<uint16_t>(planes << 8 | mapMaskIndex);
+    return vgaregs::setting(vgaregs::seqMapMask, planes);
 }
 
 void setMapMask(uint8_t planes) {
-    outWord(sequencerPort, mapMaskWord(planes));
+    outWord(vgaregs::sequencerIndexPort, mapMaskWord(planes));
 }
 
 // Window offset of pixel (x, y) of the page, x and y inside the page.
@@ -87,7 +85,7 @@ void drawHorizontal(int32_t left, int32_t right, int32_t y, uint8_t colour, uint
     setMapMask(leftMask);
     storeByte(offset, colour);
     if (span > 1) {
-        setMapMask(0x0F);
+        setMapMask(vgaregs::allPlanes);
         for (int32_t n = span - 1; n > 0; --n) {
             offset = static_cast<uint16_t>(offset + 1);
             storeByte(offset, colour);
@@ -153,7 +151,7 @@ void walkSteep(const Walk& w, uint8_t colour) {
     int32_t decision = w.decision;
     int32_t count = w.count;
     do {
-        outWord(sequencerPort, mask);
+        outWord(vgaregs::sequencerIndexPort, mask);
         storeByte(offset, colour);
         offset = static_cast<uint16_t>(offset + w.rowStep);
         if (decision >= 0) {

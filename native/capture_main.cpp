@@ -76,6 +76,10 @@ int main(int argc, char** argv) {
         std::cout << native::captureUsage();
         return 0;
     }
+    if (cl.version) {
+        std::cout << "zol3d-capture " ZOL_VERSION "\n";
+        return 0;
+    }
     const native::CaptureOptions& options = cl.options;
 
     std::vector<native::ScriptCommand> script;

@@ -29,6 +29,7 @@ const char* captureUsage() {
            "  --indices       write frame-NNNN.pgm (palette indices) instead of frame-NNNN.png\n"
            "  --no-mouse      run on a PC without a mouse driver\n"
            "  --out DIR       where frame pictures and frames.tsv go\n"
+           "  --version       print the version and stop\n"
            "  --              ends the options, so that a STEP such as -1 is passed as it stands\n";
 }
 
@@ -71,6 +72,10 @@ ParsedCommandLine parseCaptureCommandLine(const std::vector<std::string>& args) 
         } else if (a == "--help" || a == "-h") {
             result.ok = true;
             result.help = true;
+            return result;
+        } else if (a == "--version") {
+            result.ok = true;
+            result.version = true;
             return result;
         } else {
             return fail("unknown option '" + a + "' (put -- before a STEP that begins with '-')");

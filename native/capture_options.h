@@ -23,6 +23,7 @@ struct CaptureOptions {
 struct ParsedCommandLine {
     bool ok = false;
     bool help = false;              // --help: print the usage and stop
+    bool version = false;           // --version: print the version and stop
     std::string error;              // what was wrong, when !ok
     CaptureOptions options;
 };

@@ -6,9 +6,12 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "driver/driver.h"
 #include "native/geometry.h"
+#include "native/window_options.h"
 #include "platform/emu/emu.h"
 
 namespace {
@@ -16,9 +19,7 @@ namespace {
 // Thrown from a hook when the window cannot be opened.
 struct NoWindow {};
 
-constexpr int initialWidth = 640;
-constexpr int initialHeight = 480;
-
+native::WindowOptions windowOptions;
 SDL_Window* window = nullptr;
 uint16_t buttons = 0;
 native::MousePosition pointer{native::mouseRangeX / 2, native::mouseRangeY / 2};
@@ -34,8 +35,22 @@ void reportNoDisplay(const char* what) {
 
 void openWindow() {
     if (window) return;
-    window = SDL_CreateWindow("zol3d", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, initialWidth, initialHeight,
-                              SDL_WINDOW_RESIZABLE);
+    int x = SDL_WINDOWPOS_UNDEFINED, y = SDL_WINDOWPOS_UNDEFINED;
+    int w = windowOptions.scale * native::scaleUnitWidth, h = windowOptions.scale * native::scaleUnitHeight;
+    Uint32 flags = SDL_WINDOW_RESIZABLE;
+    if (windowOptions.fullscreen) {
+        // The desktop's place and size as well, so that the window fills the
+        // screen also where no window manager makes it full screen.
+        SDL_Rect desktop;
+        if (SDL_GetDisplayBounds(0, &desktop) == 0) {
+            x = desktop.x;
+            y = desktop.y;
+            w = desktop.w;
+            h = desktop.h;
+        }
+        flags = SDL_WINDOW_FULLSCREEN_DESKTOP;
+    }
+    window = SDL_CreateWindow("zol3d", x, y, w, h, flags);
     if (!window) {
         reportNoDisplay("cannot create the window");
         throw NoWindow{};
@@ -168,6 +183,22 @@ void onFrame(const emu::Picture& picture) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const native::ParsedWindowOptions parsed = native::parseWindowOptions(std::vector<std::string>(argv + 1, argv + argc));
+    if (!parsed.ok) {
+        std::fprintf(stderr, "zol3d: %s\n%s", parsed.error.c_str(), native::windowUsage());
+        return 2;
+    }
+    if (parsed.options.help || parsed.options.version) {
+        std::fputs(parsed.options.help ? native::windowUsage() : native::windowVersion(), stdout);
+        return 0;
+    }
+    windowOptions = parsed.options;
+    // The program sees its own name, then what follows the window options.
+    const int taken = static_cast<int>(parsed.consumed);
+    argv[taken] = argv[0];
+    argc -= taken;
+    argv += taken;
+
     // The picture is scaled by us into the window surface; handing that
     // surface to X directly costs less than a texture of a software GL (the
     // environment variable SDL_FRAMEBUFFER_ACCELERATION still overrides).

@@ -4,43 +4,20 @@
 #include "vga/vga.h"
 
 #include "platform/platform.h"
+#include "platform/vga_registers.h"
 
 namespace {
 
-// Ports of the adapter.
-constexpr uint16_t sequencerPort = 0x3C4;
-constexpr uint16_t crtcIndexPort = 0x3D4;
-constexpr uint16_t crtcDataPort = 0x3D5;
-constexpr uint16_t miscOutputPort = 0x3C2;
-constexpr uint16_t inputStatusPort = 0x3DA;
-constexpr uint16_t attributePort = 0x3C0;
-constexpr uint16_t dacWriteIndexPort = 0x3C8;
-constexpr uint16_t dacDataPort = 0x3C9;
+using namespace vgaregs;
 
-// Register indices.
-constexpr uint8_t sequencerReset = 0x00;
-constexpr uint8_t sequencerMapMask = 0x02;
-constexpr uint8_t sequencerMemoryMode = 0x04;
-constexpr uint8_t crtcOffset = 0x13;
-constexpr uint8_t crtcVerticalRetraceEnd = 0x11;  // bit 7 protects CRTC 0-7
-constexpr uint8_t crtcStartAddressHigh = 0x0C;
-constexpr uint8_t crtcStartAddressLow = 0x0D;
-constexpr uint8_t attributePelPanning = 0x33;     // index 13h, display kept on
-
-// Input Status 1 bits.
-constexpr uint8_t displayDisabled = 0x01;  // in any retrace interval
-constexpr uint8_t verticalRetrace = 0x08;
-
-// An indexed register setting as one word: index low, value high.
-constexpr uint16_t setting(uint8_t index, uint8_t value) {
-    return static_cast<uint16_t>(value << 8 | index);
-}
+// Horizontal PEL Panning selected with the display kept on.
+constexpr uint8_t pelPanningIndex = attrDisplayOn | attrPelPanning;
 
 // Waits for the start of a vertical retrace, then for its end.
 void waitForRetraceEnd() {
-    while ((inByte(inputStatusPort) & verticalRetrace) == 0) {
+    while ((inByte(inputStatus1Port) & statusVerticalRetrace) == 0) {
     }
-    while ((inByte(inputStatusPort) & verticalRetrace) != 0) {
+    while ((inByte(inputStatus1Port) & statusVerticalRetrace) != 0) {
     }
 }
 
@@ -116,28 +93,28 @@ int16_t setUnchainedMode(int16_t mode, int16_t logicalWidth) {
     }
 
     clearVideoWindow();
-    biosSetVideoMode(0x13);
+    biosSetVideoMode(biosGraphicsMode);
 
     // Chain-4 off, odd/even off, extended memory on; under a synchronous
     // reset while the clock source may change.
-    outWord(sequencerPort, setting(sequencerMemoryMode, 0x06));
-    outWord(sequencerPort, setting(sequencerReset, 0x01));
+    outWord(sequencerIndexPort, setting(seqMemoryMode, memoryModeOddEvenOff | memoryModeExtended));
+    outWord(sequencerIndexPort, setting(seqReset, resetAsynchronous));
     if (block.miscOutput != 0) {
-        outByte(miscOutputPort, block.miscOutput);
+        outByte(miscOutputWritePort, block.miscOutput);
     }
-    outWord(sequencerPort, setting(sequencerReset, 0x03));
+    outWord(sequencerIndexPort, setting(seqReset, resetRunning));
 
     // Lift the write protection of CRTC registers 0 to 7.
     outByte(crtcIndexPort, crtcVerticalRetraceEnd);
     const uint8_t retraceEnd = inByte(crtcDataPort);
-    outByte(crtcDataPort, static_cast<uint8_t>(retraceEnd & 0x7F));
+    outByte(crtcDataPort, static_cast<uint8_t>(retraceEnd & ~retraceEndProtect));
 
     for (uint8_t n = 0; n < block.crtcCount; ++n) {
         outWord(crtcIndexPort, setting(block.crtcSettings[2 * n], block.crtcSettings[2 * n + 1]));
     }
 
     // All four planes: 32768 words clear the whole 256 KB.
-    outWord(sequencerPort, setting(sequencerMapMask, 0x0F));
+    outWord(sequencerIndexPort, setting(seqMapMask, allPlanes));
     fillWords(0, 0, 32768);
 
     screenWidth = block.width;
@@ -152,14 +129,16 @@ uint16_t setLogicalWidth(int16_t logicalWidth) {
     const auto offsetValue = static_cast<uint8_t>(static_cast<uint16_t>(width) >> 3);
     outByte(crtcDataPort, offsetValue);
     bytesPerLine = static_cast<uint16_t>(offsetValue * 2);
-    // A width of 2048 or more wraps the 8-bit register to a line of 0 bytes:
-    // no whole line fits then, and the division would fault.
+    // From 2048 pixels on, width / 8 no longer fits the 8-bit register and
+    // keeps only its low byte (2056 gives Offset 01h, a line of 2 bytes).
+    // Where that byte is 0 (widths from 2048 to 2055, 4096 to 4103, ...) the
+    // line has 0 bytes: no whole line fits, and the division would fault.
     maxRows = bytesPerLine != 0 ? static_cast<uint16_t>(65535u / bytesPerLine) : uint16_t{0};
     return product16(bytesPerLine, static_cast<uint16_t>(screenHeight));
 }
 
 void clearVideoWindow() {
-    outWord(sequencerPort, setting(sequencerMapMask, 0x0F));
+    outWord(sequencerIndexPort, setting(seqMapMask, allPlanes));
     waitForRetraceEnd();
     // 65535 words from offset 0: the window wraps, so all of it is zeroed.
     fillWords(0, 0, 65535);
@@ -194,7 +173,7 @@ void flipPage(uint16_t panX, uint16_t panY) {
 
     // Change the start address only during the active display, so that
     // both halves are latched together at the next retrace.
-    while ((inByte(inputStatusPort) & displayDisabled) != 0) {
+    while ((inByte(inputStatus1Port) & statusDisplayDisabled) != 0) {
     }
     disableInterrupts();
     outWord(crtcIndexPort, setting(crtcStartAddressLow, static_cast<uint8_t>(start & 0xFF)));
@@ -206,7 +185,7 @@ void flipPage(uint16_t panX, uint16_t panY) {
     // attribute flip-flop into its index state.
     waitForRetraceEnd();
     disableInterrupts();
-    outByte(attributePort, attributePelPanning);
+    outByte(attributePort, pelPanningIndex);
     outByte(attributePort, pel);
     enableInterrupts();
 }
@@ -223,6 +202,6 @@ void setGreyPalette() {
 }
 
 void clearHiddenPage() {
-    outWord(sequencerPort, setting(sequencerMapMask, 0x0F));
+    outWord(sequencerIndexPort, setting(seqMapMask, allPlanes));
     fillDwords(hiddenPageOffset, 0, 8000);
 }

@@ -6,7 +6,11 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/vga_registers.h"
+
 namespace emu {
+
+using namespace vgaregs;
 
 namespace {
 
@@ -112,8 +116,8 @@ uint8_t inputStatusAt(uint64_t t) {
     const uint64_t line = phase / dotsPerLine;
     const uint64_t dot = phase % dotsPerLine;
     uint8_t bits = 0;
-    if (line >= displayedLines || dot >= displayedDots) bits |= 0x01;
-    if (line >= retraceStartLine && line < retraceEndLine) bits |= 0x08;
+    if (line >= displayedLines || dot >= displayedDots) bits |= statusDisplayDisabled;
+    if (line >= retraceStartLine && line < retraceEndLine) bits |= statusVerticalRetrace;
     return bits;
 }
 
@@ -149,7 +153,8 @@ void advanceTo(Machine& m, uint64_t t) {
     const uint64_t after = retracesBegunBy(t);
     m.dots = t;
     for (uint64_t i = before; i < after; ++i) {
-        m.latchedStartAddress = static_cast<uint16_t>((m.crtc[0x0C] << 8) | m.crtc[0x0D]);
+        m.latchedStartAddress =
+            static_cast<uint16_t>((m.crtc[crtcStartAddressHigh] << 8) | m.crtc[crtcStartAddressLow]);
         ++m.frames;
         if (m.onFrame) {
             const Picture picture = m.scanOut();
@@ -184,8 +189,8 @@ uint8_t readInputStatus(Machine& m) {
 
 void storeVideoByte(Machine& m, uint16_t offset, uint8_t value) {
     if (m.textMode) return;
-    const uint8_t mapMask = m.sequencer[0x02] & 0x0F;
-    if (m.sequencer[0x04] & 0x08) {
+    const uint8_t mapMask = m.sequencer[seqMapMask] & allPlanes;
+    if (m.sequencer[seqMemoryMode] & memoryModeChain4) {
         const unsigned plane = offset & 3u;
         if (mapMask & (1u << plane)) m.planes[plane][offset & 0xFFFCu] = value;
         return;
@@ -194,56 +199,82 @@ void storeVideoByte(Machine& m, uint16_t offset, uint8_t value) {
         if (mapMask & (1u << plane)) m.planes[plane][offset] = value;
 }
 
+namespace {
+
+// The CRTC's line compare: bits 0-7 in 18h, bit 8 in bit 4 of 07h, bit 9 in
+// bit 6 of 09h. The scan-out does not model a split screen.
+uint16_t lineCompare(const Machine& m) {
+    return static_cast<uint16_t>(m.crtc[crtcLineCompare] | (m.crtc[crtcOverflow] & overflowLineCompare8) << 4 |
+                                 (m.crtc[crtcMaximumScanLine] & scanLineLineCompare9) << 3);
+}
+
+void writeCrtc(Machine& m, uint8_t value) {
+    const uint8_t index = m.crtcIndex & 0x1F;
+    const uint16_t compareBefore = lineCompare(m);
+    if (index <= crtcLastProtected && (m.crtc[crtcVerticalRetraceEnd] & retraceEndProtect)) {
+        // Write-protected, but for the line compare's bit 8 in 07h.
+        if (index == crtcOverflow)
+            m.crtc[index] = static_cast<uint8_t>((m.crtc[index] & ~overflowLineCompare8) |
+                                                 (value & overflowLineCompare8));
+    } else {
+        m.crtc[index] = value;
+    }
+    if (lineCompare(m) != compareBefore) m.noteUnmodelled(Unmodelled::LineCompare, crtcDataPort, value);
+}
+
+}  // namespace
+
 void writePort(Machine& m, uint16_t port, uint8_t value) {
     switch (port) {
-    case 0x3C4: m.sequencerIndex = value; break;
-    case 0x3C5: m.sequencer[m.sequencerIndex & 0x07] = value; break;
-    case 0x3D4: m.crtcIndex = value; break;
-    case 0x3D5: {
-        const uint8_t index = m.crtcIndex & 0x1F;
-        if (index <= 0x07 && (m.crtc[0x11] & 0x80)) break;  // write protected
-        m.crtc[index] = value;
-        break;
-    }
-    case 0x3C2: m.miscOutput = value; break;
-    case 0x3C0:
+    case sequencerIndexPort: m.sequencerIndex = value; break;
+    case sequencerDataPort: m.sequencer[m.sequencerIndex & 0x07] = value; break;
+    case crtcIndexPort: m.crtcIndex = value; break;
+    case crtcDataPort: writeCrtc(m, value); break;
+    case miscOutputWritePort: m.miscOutput = value; break;
+    case attributePort:
         if (m.attributeIndexState) {
             m.attributeIndex = value & 0x3F;  // bits 0-4 register, bit 5 display on
         } else {
-            m.attribute[m.attributeIndex & 0x1F] = value;
+            m.attribute[m.attributeIndex & attrIndexMask] = value;
         }
         m.attributeIndexState = !m.attributeIndexState;
         break;
-    case 0x3C7:
+    case dacReadIndexPort:
         m.dacReadIndex = value;
         m.dacReadComponent = 0;
+        m.dacWriting = false;
         break;
-    case 0x3C8:
+    case dacWriteIndexPort:
         m.dacWriteIndex = value;
         m.dacComponent = 0;
+        m.dacWriting = true;
         break;
-    case 0x3C9:
-        m.dac[m.dacWriteIndex][m.dacComponent] = value & 0x3F;
+    case dacDataPort:
+        if (!m.dacWriting) m.noteUnmodelled(Unmodelled::DacDirection, port, value);
+        m.dac[m.dacWriteIndex][m.dacComponent] = value & dacComponentMask;
         if (++m.dacComponent == 3) {
             m.dacComponent = 0;
             ++m.dacWriteIndex;  // wraps 255 -> 0
         }
         break;
-    default: break;  // nothing else is attached
+    case graphicsIndexPort:
+    case graphicsDataPort: m.noteUnmodelled(Unmodelled::GraphicsController, port, value); break;
+    default: m.noteUnmodelled(Unmodelled::PortWrite, port, value); break;
     }
 }
 
 uint8_t readPort(Machine& m, uint16_t port) {
     switch (port) {
-    case 0x3C4: return m.sequencerIndex;
-    case 0x3C5: return m.sequencer[m.sequencerIndex & 0x07];
-    case 0x3D4: return m.crtcIndex;
-    case 0x3D5: return m.crtc[m.crtcIndex & 0x1F];
-    case 0x3CC: return m.miscOutput;
-    case 0x3C0: return m.attributeIndex;
-    case 0x3C1: return m.attribute[m.attributeIndex & 0x1F];
-    case 0x3C8: return m.dacWriteIndex;
-    case 0x3C9: {
+    case sequencerIndexPort: return m.sequencerIndex;
+    case sequencerDataPort: return m.sequencer[m.sequencerIndex & 0x07];
+    case crtcIndexPort: return m.crtcIndex;
+    case crtcDataPort: return m.crtc[m.crtcIndex & 0x1F];
+    case miscOutputReadPort: return m.miscOutput;
+    case attributePort: return m.attributeIndex;
+    case attributeReadPort: return m.attribute[m.attributeIndex & attrIndexMask];
+    case dacWriteIndexPort: return m.dacWriteIndex;
+    case dacDataPort: {
+        if (m.dacWriting) m.noteUnmodelled(Unmodelled::DacDirection, port, 0xFF);
         const uint8_t v = m.dac[m.dacReadIndex][m.dacReadComponent];
         if (++m.dacReadComponent == 3) {
             m.dacReadComponent = 0;
@@ -251,14 +282,19 @@ uint8_t readPort(Machine& m, uint16_t port) {
         }
         return v;
     }
-    case 0x3DA: return readInputStatus(m);
-    default: return 0xFF;  // an open bus
+    case inputStatus1Port: return readInputStatus(m);
+    case graphicsIndexPort:
+    case graphicsDataPort: m.noteUnmodelled(Unmodelled::GraphicsController, port, 0xFF); return 0xFF;
+    default: m.noteUnmodelled(Unmodelled::PortRead, port, 0xFF); return 0xFF;  // an open bus
     }
 }
 
 void setVideoMode(Machine& m, uint8_t mode) {
-    const bool graphics = mode == 0x13;
-    if (!graphics && mode != 0x03) return;  // no other mode is modelled
+    const bool graphics = mode == biosGraphicsMode;
+    if (!graphics && mode != biosTextMode) {
+        m.noteUnmodelled(Unmodelled::VideoMode, 0, mode);
+        return;
+    }
     const auto& seq = graphics ? sequencerMode13 : sequencerMode03;
     const auto& crtc = graphics ? crtcMode13 : crtcMode03;
     const auto& attr = graphics ? attributeMode13 : attributeMode03;
@@ -271,12 +307,13 @@ void setVideoMode(Machine& m, uint8_t mode) {
     m.miscOutput = graphics ? 0x63 : 0x67;
     m.sequencerIndex = 0;
     m.crtcIndex = 0;
-    m.attributeIndex = 0x20;  // display on
+    m.attributeIndex = attrDisplayOn;
     m.attributeIndexState = true;
     m.dacWriteIndex = 0;
     m.dacComponent = 0;
     m.dacReadIndex = 0;
     m.dacReadComponent = 0;
+    m.dacWriting = true;
     if (graphics) {
         m.dac = defaultPalette();
     } else {
@@ -297,20 +334,20 @@ Picture Machine::scanOut() const {
         picture.palette[i] = {widen(dac[i][0]), widen(dac[i][1]), widen(dac[i][2])};
     }
     if (textMode) return picture;
-    if (!(attributeIndex & 0x20)) {
+    if (!(attributeIndex & attrDisplayOn)) {
         // Palette access by the processor: the screen shows the overscan colour.
-        picture.index.fill(attribute[0x11]);
+        picture.index.fill(attribute[attrOverscanColour]);
         return picture;
     }
-    const unsigned scan = (crtc[0x09] & 0x1Fu) + 1u;
-    unsigned rows = 400u / scan / ((crtc[0x09] & 0x80) ? 2u : 1u);
+    const unsigned scan = (crtc[crtcMaximumScanLine] & scanLineCountMask) + 1u;
+    unsigned rows = 400u / scan / ((crtc[crtcMaximumScanLine] & scanLineDouble) ? 2u : 1u);
     if (rows > Picture::height) rows = Picture::height;
-    const unsigned pan = (attribute[0x13] & 0x0Fu) / 2u;
-    const unsigned lineStep = crtc[0x13] * 2u;
+    const unsigned pan = (attribute[attrPelPanning] & 0x0Fu) / 2u;
+    const unsigned lineStep = crtc[crtcOffset] * 2u;
     unsigned shift = 1;  // word mode
-    if (crtc[0x14] & 0x40)
+    if (crtc[crtcUnderlineLocation] & underlineDoubleword)
         shift = 2;       // doubleword mode
-    else if (crtc[0x17] & 0x40)
+    else if (crtc[crtcModeControl] & modeControlByteMode)
         shift = 0;       // byte mode
     for (unsigned r = 0; r < rows; ++r) {
         const unsigned lineStart = latchedStartAddress + r * lineStep;

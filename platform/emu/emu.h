@@ -16,36 +16,100 @@
 namespace emu {
 
 // One entry of the access log: every port access, store, fill, interrupt
-// flag change and service call, in the order the program made them.
+// flag change and service call, in the order the program made them, and the
+// notes of what the emulated PC does not model. Build events with the named
+// constructors of Event, which say what each field holds for each kind.
 enum class Op : uint8_t {
-    OutByte,            // address = port, value = byte
-    OutWord,            // address = port, value = word
-    InByte,             // address = port, value = byte read
-    StoreByte,          // address = window offset, value
-    StoreWord,          // address = window offset, value
-    StoreDword,         // address = window offset, value
-    FillWords,          // address = first offset, value, count
-    FillDwords,         // address = first offset, value, count
+    // The hardware accesses (isHardware).
+    OutByte,
+    OutWord,
+    InByte,
+    StoreByte,
+    StoreWord,
+    StoreDword,
+    FillWords,
+    FillDwords,
     DisableInterrupts,
     EnableInterrupts,
-    SetVideoMode,       // value = mode
-    SetCursor,          // address = row, value = column, count = page
-    KeyWaiting,         // value = 1 when a key was waiting
-    MouseReset,         // value = AX returned
-    MouseStatus,        // value = buttons, address = x, count = y
-    SwitchChar,         // value = character returned
-    Environment,        // value = 1 when the variable was set
-    Execute,            // value = index into Machine::executions
-    FlushAndReadKey,    // value = character read (or 0 at end of input)
-    Terminate,          // value = return code
+    // The BIOS, DOS and mouse services (isService).
+    SetVideoMode,
+    SetCursor,
+    KeyWaiting,
+    MouseReset,
+    MouseStatus,
+    SwitchChar,
+    Environment,
+    Execute,
+    FlushAndReadKey,
+    Terminate,
+    // An access the emulated PC took but does not model as a real PC would
+    // (see Unmodelled); it follows the access it is about.
+    Unmodelled,
+};
+
+constexpr bool isHardware(Op op) { return op <= Op::EnableInterrupts; }
+constexpr bool isService(Op op) { return op >= Op::SetVideoMode && op <= Op::Terminate; }
+
+// What an Unmodelled event is about. A program that only does what this one
+// does never causes one; a change that does would show a picture unlike a
+// real VGA's, and the note says why.
+enum class Unmodelled : uint8_t {
+    PortWrite,           // a port with nothing attached here; the write is dropped
+    PortRead,            // likewise; the read gives FFh
+    GraphicsController,  // 3CEh/3CFh: write mode, bit mask and the rest are absent
+    VideoMode,           // a BIOS mode other than 03h and 13h: the call changes nothing
+    LineCompare,         // the CRTC line compare changed: the scan-out shows no split screen
+    DacDirection,        // a 3C9h access against the direction of the last index write:
+                         // the emulator keeps a read and a write position, a VGA one
 };
 
 struct Event {
     Op op{};
-    uint16_t address = 0;
-    uint32_t value = 0;
-    uint32_t count = 0;
+    uint16_t address = 0;  // port or window offset; 0 for services
+    uint32_t value = 0;    // byte or word moved, or the service's argument or result
+    uint32_t count = 0;    // fills: stores; folded polls: reads; Unmodelled: its kind
     bool operator==(const Event&) const = default;
+
+    static constexpr Event outByte(uint16_t port, uint8_t v) { return {Op::OutByte, port, v, 0}; }
+    static constexpr Event outWord(uint16_t port, uint16_t v) { return {Op::OutWord, port, v, 0}; }
+    // reads: 1 for a single read, or the number of reads folded (foldPolls)
+    static constexpr Event inByte(uint16_t port, uint8_t v, uint32_t reads = 0) {
+        return {Op::InByte, port, v, reads};
+    }
+    static constexpr Event storeByte(uint16_t offset, uint8_t v) { return {Op::StoreByte, offset, v, 0}; }
+    static constexpr Event storeWord(uint16_t offset, uint16_t v) { return {Op::StoreWord, offset, v, 0}; }
+    static constexpr Event storeDword(uint16_t offset, uint32_t v) { return {Op::StoreDword, offset, v, 0}; }
+    static constexpr Event fillWords(uint16_t offset, uint16_t v, uint32_t n) { return {Op::FillWords, offset, v, n}; }
+    static constexpr Event fillDwords(uint16_t offset, uint32_t v, uint32_t n) {
+        return {Op::FillDwords, offset, v, n};
+    }
+    static constexpr Event disableInterrupts() { return {Op::DisableInterrupts, 0, 0, 0}; }
+    static constexpr Event enableInterrupts() { return {Op::EnableInterrupts, 0, 0, 0}; }
+
+    static constexpr Event setVideoMode(uint8_t mode) { return {Op::SetVideoMode, 0, mode, 0}; }
+    // address = row, value = column, count = page
+    static constexpr Event setCursor(uint8_t page, uint8_t row, uint8_t column) {
+        return {Op::SetCursor, row, column, page};
+    }
+    static constexpr Event keyWaiting(bool waiting) { return {Op::KeyWaiting, 0, waiting ? 1u : 0u, 0}; }
+    static constexpr Event mouseReset(uint16_t ax) { return {Op::MouseReset, 0, ax, 0}; }
+    // address = x, value = buttons, count = y
+    static constexpr Event mouseStatus(uint16_t x, uint16_t y, uint16_t buttons) {
+        return {Op::MouseStatus, x, buttons, y};
+    }
+    static constexpr Event switchChar(char c) { return {Op::SwitchChar, 0, static_cast<uint8_t>(c), 0}; }
+    static constexpr Event environment(bool set) { return {Op::Environment, 0, set ? 1u : 0u, 0}; }
+    // value = index into Machine::executions
+    static constexpr Event execute(uint32_t index) { return {Op::Execute, 0, index, 0}; }
+    // value = the character read (0 at end of input)
+    static constexpr Event flushAndReadKey(uint8_t c) { return {Op::FlushAndReadKey, 0, c, 0}; }
+    static constexpr Event terminate(uint8_t code) { return {Op::Terminate, 0, code, 0}; }
+
+    // address = port (0 for a mode), value = the byte written or the mode
+    static constexpr Event unmodelled(Unmodelled what, uint16_t address, uint32_t v) {
+        return {Op::Unmodelled, address, v, static_cast<uint32_t>(what)};
+    }
+    constexpr Unmodelled unmodelledKind() const { return static_cast<Unmodelled>(count); }
 };
 
 const char* opName(Op op);
@@ -100,7 +164,9 @@ inline constexpr uint32_t linesPerFrame = 449;
 inline constexpr uint32_t dotsPerFrame = dotsPerLine * linesPerFrame;
 inline constexpr double dotClockHz = 25175000.0;
 
-struct Machine {
+// Everything the emulated PC holds, at its power-on values: Machine::reset
+// assigns a fresh MachineState and then sets the BIOS's text mode.
+struct MachineState {
     // ---- video memory and registers -------------------------------------
     std::array<std::array<uint8_t, 65536>, 4> planes{};
     uint8_t sequencerIndex = 0;
@@ -115,6 +181,7 @@ struct Machine {
     uint8_t dacComponent = 0;            // 0 red, 1 green, 2 blue
     uint8_t dacReadIndex = 0;            // 3C7h: entry the 3C9h reads come from
     uint8_t dacReadComponent = 0;
+    bool dacWriting = true;              // the last index written was 3C8h's
     std::array<std::array<uint8_t, 3>, 256> dac{};  // 6-bit components
     uint8_t videoMode = 3;
     bool textMode = true;                // stores into A000h reach nothing
@@ -134,6 +201,11 @@ struct Machine {
     // ---- log -------------------------------------------------------------
     bool logging = false;
     std::vector<Event> log;
+    // The Unmodelled events of the run, also while logging is off; at most
+    // maxUnmodelled are kept, unmodelledCount counts them all.
+    static constexpr size_t maxUnmodelled = 64;
+    std::vector<Event> unmodelled;
+    uint64_t unmodelledCount = 0;
 
     // ---- keyboard, mouse, DOS --------------------------------------------
     std::deque<uint8_t> keys;            // BIOS keyboard buffer
@@ -145,18 +217,23 @@ struct Machine {
     int cursorRow = 0, cursorColumn = 0;
     bool terminated = false;
     int exitCode = -1;
+};
 
-    // ---- hooks for front ends and tests -----------------------------------
+// What front ends and tests attach to the machine; a reset keeps them.
+struct MachineHooks {
     std::function<void()> onKeyPoll;                 // before each INT 16h AH=01h answer
     std::function<void(const Picture&)> onFrame;     // at each vertical retrace, picture scanned out
     std::function<void(uint8_t mode)> onModeSet;     // after each BIOS set-mode call
     std::function<const char*(const char*)> getEnvironment;  // default: the process environment
     std::function<int()> readKey;                    // default: the terminal (see dosFlushAndReadKey)
+};
 
-    // Power-on state: text mode 3, memory zero, default registers, log empty,
-    // hooks kept. Every other field, also clockMode, logging, runPrograms
-    // and mousePresent, returns to its default.
+struct Machine : MachineState, MachineHooks {
+    // Power-on: a fresh MachineState (memory zero, default registers, log
+    // empty, clockMode, logging, runPrograms and mousePresent at their
+    // defaults), then text mode 3 as the BIOS leaves it. Hooks are kept.
     void reset();
+    MachineHooks& hooks() { return *this; }
 
     // What the screen shows now: the planes read from the latched start
     // address with the current line length, addressing mode and pel panning,
@@ -169,6 +246,13 @@ struct Machine {
     void pressKey(uint8_t key = ' ');
 
     void clearLog() { log.clear(); }
+
+    // Logs e when logging is on.
+    void record(const Event& e) {
+        if (logging) log.push_back(e);
+    }
+    // An access that is not modelled: logged, and kept in `unmodelled`.
+    void noteUnmodelled(Unmodelled what, uint16_t address, uint32_t value);
 };
 
 Machine& machine();

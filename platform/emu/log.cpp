@@ -28,6 +28,7 @@ const char* opName(Op op) {
     case Op::Execute: return "Execute";
     case Op::FlushAndReadKey: return "FlushAndReadKey";
     case Op::Terminate: return "Terminate";
+    case Op::Unmodelled: return "Unmodelled";
     }
     return "?";
 }
@@ -50,7 +51,7 @@ std::vector<Event> foldPolls(const std::vector<Event>& log) {
                 ++folded.back().count;
                 continue;
             }
-            folded.push_back(Event{Op::InByte, e.address, e.value, 1});
+            folded.push_back(Event::inByte(e.address, static_cast<uint8_t>(e.value), 1));
             continue;
         }
         folded.push_back(e);

@@ -21,10 +21,6 @@ namespace emu {
 
 namespace {
 
-void record(Machine& m, Op op, uint16_t address = 0, uint32_t value = 0, uint32_t count = 0) {
-    if (m.logging) m.log.push_back(Event{op, address, value, count});
-}
-
 bool graphicsMouseRange(const Machine& m) { return m.videoMode == 0x13; }
 
 // One byte of standard input, 0 at its end or on an error.
@@ -49,56 +45,15 @@ Machine& machine() {
 }
 
 void Machine::reset() {
-    auto keyPoll = std::move(onKeyPoll);
-    auto frame = std::move(onFrame);
-    auto modeSet = std::move(onModeSet);
-    auto environment = std::move(getEnvironment);
-    auto key = std::move(readKey);
-
-    for (auto& plane : planes) plane.fill(0);
-    sequencerIndex = 0;
-    sequencer.fill(0);
-    crtcIndex = 0;
-    crtc.fill(0);
-    miscOutput = 0;
-    attributeIndexState = true;
-    attributeIndex = 0;
-    attribute.fill(0);
-    dacWriteIndex = 0;
-    dacComponent = 0;
-    dacReadIndex = 0;
-    dacReadComponent = 0;
-    for (auto& entry : dac) entry = {0, 0, 0};
-    interruptsEnabled = true;
-    latchedStartAddress = 0;
-
-    clockMode = ClockMode::Virtual;
-    dots = 0;
-    frames = 0;
-    realTimeOriginNs = 0;
-    originClockMode = ClockMode::Virtual;
-
-    logging = false;
-    log.clear();
-    keys.clear();
-    mousePresent = true;
-    mouseX = 0;
-    mouseY = 0;
-    mouseButtons = 0;
-    executions.clear();
-    runPrograms = true;
-    cursorRow = 0;
-    cursorColumn = 0;
-    terminated = false;
-    exitCode = -1;
-
+    static_cast<MachineState&>(*this) = MachineState{};
     adapter::setVideoMode(*this, 0x03);  // what the BIOS leaves at power-on
+}
 
-    onKeyPoll = std::move(keyPoll);
-    onFrame = std::move(frame);
-    onModeSet = std::move(modeSet);
-    getEnvironment = std::move(environment);
-    readKey = std::move(key);
+void Machine::noteUnmodelled(Unmodelled what, uint16_t address, uint32_t value) {
+    const Event e = Event::unmodelled(what, address, value);
+    record(e);
+    if (unmodelled.size() < maxUnmodelled) unmodelled.push_back(e);
+    ++unmodelledCount;
 }
 
 void Machine::setMouse(int x, int y, uint16_t buttons) {
@@ -111,37 +66,41 @@ void Machine::pressKey(uint8_t key) { keys.push_back(key); }
 
 }  // namespace emu
 
-using emu::Op;
+using emu::Event;
 
 void outByte(uint16_t port, uint8_t value) {
     auto& m = emu::machine();
-    emu::record(m, Op::OutByte, port, value);
+    m.record(Event::outByte(port, value));
     emu::adapter::writePort(m, port, value);
 }
 
 void outWord(uint16_t port, uint16_t value) {
     auto& m = emu::machine();
-    emu::record(m, Op::OutWord, port, value);
+    m.record(Event::outWord(port, value));
     emu::adapter::writePort(m, port, static_cast<uint8_t>(value));
     emu::adapter::writePort(m, static_cast<uint16_t>(port + 1), static_cast<uint8_t>(value >> 8));
 }
 
 uint8_t inByte(uint16_t port) {
     auto& m = emu::machine();
+    // Logged before the adapter answers, so that a note of what it does not
+    // model follows the read it is about.
+    const size_t at = m.log.size();
+    m.record(Event::inByte(port, 0));
     const uint8_t value = emu::adapter::readPort(m, port);
-    emu::record(m, Op::InByte, port, value);
+    if (m.logging) m.log[at].value = value;
     return value;
 }
 
 void storeByte(uint16_t offset, uint8_t value) {
     auto& m = emu::machine();
-    emu::record(m, Op::StoreByte, offset, value);
+    m.record(Event::storeByte(offset, value));
     emu::adapter::storeVideoByte(m, offset, value);
 }
 
 void storeWord(uint16_t offset, uint16_t value) {
     auto& m = emu::machine();
-    emu::record(m, Op::StoreWord, offset, value);
+    m.record(Event::storeWord(offset, value));
     for (unsigned i = 0; i < 2; ++i)
         emu::adapter::storeVideoByte(m, static_cast<uint16_t>(offset + i),
                                      static_cast<uint8_t>(value >> (8 * i)));
@@ -149,7 +108,7 @@ void storeWord(uint16_t offset, uint16_t value) {
 
 void storeDword(uint16_t offset, uint32_t value) {
     auto& m = emu::machine();
-    emu::record(m, Op::StoreDword, offset, value);
+    m.record(Event::storeDword(offset, value));
     for (unsigned i = 0; i < 4; ++i)
         emu::adapter::storeVideoByte(m, static_cast<uint16_t>(offset + i),
                                      static_cast<uint8_t>(value >> (8 * i)));
@@ -157,7 +116,7 @@ void storeDword(uint16_t offset, uint32_t value) {
 
 void fillWords(uint16_t offset, uint16_t value, uint16_t count) {
     auto& m = emu::machine();
-    emu::record(m, Op::FillWords, offset, value, count);
+    m.record(Event::fillWords(offset, value, count));
     uint16_t at = offset;
     for (uint32_t n = 0; n < count; ++n)
         for (unsigned i = 0; i < 2; ++i)
@@ -166,7 +125,7 @@ void fillWords(uint16_t offset, uint16_t value, uint16_t count) {
 
 void fillDwords(uint16_t offset, uint32_t value, uint16_t count) {
     auto& m = emu::machine();
-    emu::record(m, Op::FillDwords, offset, value, count);
+    m.record(Event::fillDwords(offset, value, count));
     uint16_t at = offset;
     for (uint32_t n = 0; n < count; ++n)
         for (unsigned i = 0; i < 4; ++i)
@@ -175,19 +134,19 @@ void fillDwords(uint16_t offset, uint32_t value, uint16_t count) {
 
 void disableInterrupts() {
     auto& m = emu::machine();
-    emu::record(m, Op::DisableInterrupts);
+    m.record(Event::disableInterrupts());
     m.interruptsEnabled = false;
 }
 
 void enableInterrupts() {
     auto& m = emu::machine();
-    emu::record(m, Op::EnableInterrupts);
+    m.record(Event::enableInterrupts());
     m.interruptsEnabled = true;
 }
 
 void biosSetVideoMode(uint8_t mode) {
     auto& m = emu::machine();
-    emu::record(m, Op::SetVideoMode, 0, mode);
+    m.record(Event::setVideoMode(mode));
     emu::adapter::setVideoMode(m, mode);
     m.attributeIndexState = true;
     if (m.onModeSet) m.onModeSet(mode);
@@ -195,7 +154,7 @@ void biosSetVideoMode(uint8_t mode) {
 
 void biosSetCursor(uint8_t page, uint8_t row, uint8_t column) {
     auto& m = emu::machine();
-    emu::record(m, Op::SetCursor, row, column, page);
+    m.record(Event::setCursor(page, row, column));
     m.cursorRow = row;
     m.cursorColumn = column;
     if (isatty(STDOUT_FILENO)) {
@@ -208,7 +167,7 @@ bool biosKeyWaiting() {
     auto& m = emu::machine();
     if (m.onKeyPoll) m.onKeyPoll();
     const bool waiting = !m.keys.empty();
-    emu::record(m, Op::KeyWaiting, 0, waiting ? 1u : 0u);
+    m.record(Event::keyWaiting(waiting));
     return waiting;
 }
 
@@ -221,7 +180,7 @@ uint16_t mouseReset() {
         m.mouseY = 100;
         m.mouseButtons = 0;
     }
-    emu::record(m, Op::MouseReset, 0, ax);
+    m.record(Event::mouseReset(ax));
     return ax;
 }
 
@@ -231,20 +190,20 @@ MouseRegisters mouseStatus() {
     const int y = std::clamp(m.mouseY, 0, 199);
     if (emu::graphicsMouseRange(m)) x &= ~1;  // mode 13h: even columns only
     const MouseRegisters r{m.mouseButtons, static_cast<uint16_t>(x), static_cast<uint16_t>(y)};
-    emu::record(m, Op::MouseStatus, r.x, r.buttons, r.y);
+    m.record(Event::mouseStatus(r.x, r.y, r.buttons));
     return r;
 }
 
 char dosSwitchChar() {
     auto& m = emu::machine();
-    emu::record(m, Op::SwitchChar, 0, '/');
+    m.record(Event::switchChar('/'));
     return '/';
 }
 
 const char* environmentValue(const char* name) {
     auto& m = emu::machine();
     const char* value = m.getEnvironment ? m.getEnvironment(name) : std::getenv(name);
-    emu::record(m, Op::Environment, 0, value ? 1u : 0u);
+    m.record(Event::environment(value != nullptr));
     return value;
 }
 
@@ -286,7 +245,7 @@ void dosExecute(const char* program, const uint8_t* commandTail) {
         }
     }
     m.executions.push_back(std::move(e));
-    emu::record(m, Op::Execute, 0, static_cast<uint32_t>(m.executions.size() - 1));
+    m.record(Event::execute(static_cast<uint32_t>(m.executions.size() - 1)));
 }
 
 void dosFlushAndReadKey() {
@@ -319,12 +278,12 @@ void dosFlushAndReadKey() {
         }
     }
     if (c < 0) c = 0;
-    emu::record(m, Op::FlushAndReadKey, 0, static_cast<uint32_t>(c & 0xFF));
+    m.record(Event::flushAndReadKey(static_cast<uint8_t>(c)));
 }
 
 void dosTerminate(uint8_t code) {
     auto& m = emu::machine();
-    emu::record(m, Op::Terminate, 0, code);
+    m.record(Event::terminate(code));
     m.terminated = true;
     m.exitCode = code;
     throw emu::ProgramExit{code};

@@ -357,4 +357,44 @@ INSTANTIATE_TEST_SUITE_P(Cases, DosBoxEarlyExitTest,
                                            EarlyExit{"NoMouseDriverVector", "NOMOUSE.COM", " 0.05"}),
                          [](const ::testing::TestParamInfo<EarlyExit>& param) { return std::string(param.param.name); });
 
+TEST_F(DosBoxTest, ReleaseArchiveRunsAsUnpacked) {
+    // The archive's ZOL3D.COM and ZOL.COM in place of the build's and the
+    // fixture's, unpacked by CMake's libarchive as any unzipper would.
+    for (const char* name : {"ZOL3D.COM", "ZOL.COM"}) std::filesystem::remove(session.path(name));
+    std::string output;
+    ASSERT_EQ(dosbox::runCommand({CMAKE_COMMAND_PATH, "-E", "chdir", session.drive(), CMAKE_COMMAND_PATH, "-E", "tar",
+                                  "xf", DOS_ZIP},
+                                 output),
+              0)
+        << output;
+    ASSERT_TRUE(dosbox::fileExists(session.path("README.TXT")));
+    std::vector<Expected> expected;
+    ASSERT_TRUE(capture("0.05", 3, "", {3}, expected));
+    // NOTE.TXT: what ZOL.COM writes by itself. With ZOL3D's standard output
+    // in OUT.TXT, the ZOL.COM that its exit sequence runs writes there.
+    ASSERT_TRUE(session.start(x, programLines("ZOL.COM >NOTE.TXT", " 0.05 >OUT.TXT"))) << session.error() << session.log();
+    Indexed shot;
+    ASSERT_TRUE(awaitPicture(session, expected[0], shot));
+    // The first key ends the display; those that come before the final wait
+    // are flushed by it, so keys go on until one ends the program.
+    bool ended = false;
+    for (int attempt = 0; attempt < 20 && !ended; ++attempt) {
+        ASSERT_TRUE(session.key("space"));
+        ended = dosbox::waitFor([&] { return dosbox::fileExists(session.path(resultFile)); }, Seconds(1.5));
+    }
+    ASSERT_TRUE(ended) << session.log();
+    ASSERT_TRUE(dosbox::waitFor(
+        [&] { return dosbox::readText(session.path(resultFile)).find('\n') != std::string::npos; }, Seconds(30)));
+    EXPECT_EQ(dosbox::readText(session.path(resultFile)), "zero\r\n");
+    const std::string note = dosbox::readText(session.path("NOTE.TXT"));
+    EXPECT_FALSE(note.empty());
+    // After it at most the final key's echo, which DOSBox writes to the
+    // screen rather than to standard output.
+    const std::string out = dosbox::readText(session.path("OUT.TXT"));
+    EXPECT_EQ(out.substr(0, note.size()), note);
+    EXPECT_LE(out.size(), note.size() + 1) << out;
+    ASSERT_TRUE(session.key("space"));
+    EXPECT_TRUE(session.waitExit(Seconds(30)));
+}
+
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "driver/driver.h"
 #include "platform/emu/emu.h"
+#include "tests/common/fresh_machine.h"
 #include "render/render.h"
 
 namespace {
@@ -171,8 +172,7 @@ struct MouseCase {
 class ReadMouse : public testing::TestWithParam<MouseCase> {};
 
 TEST_P(ReadMouse, TakesButtonsAndPosition) {
-    emu::Machine& m = emu::machine();
-    m.reset();
+    emu::Machine& m = testsupport::freshMachine();
     m.setMouse(417, 123, GetParam().buttons);
     mouseState = MouseState{-1, -1, 7, 7};
     readMouse();

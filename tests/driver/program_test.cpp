@@ -24,6 +24,7 @@
 #include "driver/driver.h"
 #include "platform/emu/emu.h"
 #include "render/render.h"
+#include "tests/common/fresh_machine.h"
 #include "vga/vga.h"
 
 namespace {
@@ -58,6 +59,13 @@ struct ExecutionRecord {
     std::string tail;
     uint8_t lengthByte = 0;
     bool ran = false;
+    template <class Stream>
+    void walk(Stream& s) {
+        s.field(program);
+        s.field(tail);
+        s.field(lengthByte);
+        s.field(ran);
+    }
 };
 
 struct RunReport {
@@ -71,20 +79,36 @@ struct RunReport {
     int keysAtTextMode = -1;         // keys waiting when text mode was set
     uint32_t pictures = 0;           // frames scanned out
     uint32_t litPixels = 0;          // non-zero pixels of the last picture
+    std::vector<Event> unmodelled;   // accesses the emulated PC does not model
 };
 
 // ---- a byte stream through the pipe ---------------------------------------
 
+// The child writes its report and the parent reads it back with one walk of
+// the report's fields (walkReport), so that the two sides cannot disagree on
+// the order. A field is either trivially copyable, a string, a vector of
+// either, or a record with a walk of its own.
+
 struct Writer {
     std::string bytes;
+    bool ok = true;
     template <class T>
-    void put(const T& value) {
-        static_assert(std::is_trivially_copyable_v<T>);
-        bytes.append(reinterpret_cast<const char*>(&value), sizeof value);
+    void field(const T& value) {
+        if constexpr (requires(T& t, Writer& w) { t.walk(w); }) {
+            const_cast<T&>(value).walk(*this);
+        } else {
+            static_assert(std::is_trivially_copyable_v<T>);
+            bytes.append(reinterpret_cast<const char*>(&value), sizeof value);
+        }
     }
-    void put(const std::string& text) {
-        put(static_cast<uint32_t>(text.size()));
+    void field(const std::string& text) {
+        field(static_cast<uint32_t>(text.size()));
         bytes += text;
+    }
+    template <class T>
+    void field(const std::vector<T>& items) {
+        field(static_cast<uint32_t>(items.size()));
+        for (const T& item : items) field(item);
     }
 };
 
@@ -93,18 +117,22 @@ struct Reader {
     size_t at = 0;
     bool ok = true;
     template <class T>
-    void get(T& value) {
-        static_assert(std::is_trivially_copyable_v<T>);
-        if (at + sizeof value > bytes.size()) {
-            ok = false;
-            return;
+    void field(T& value) {
+        if constexpr (requires(T& t, Reader& r) { t.walk(r); }) {
+            value.walk(*this);
+        } else {
+            static_assert(std::is_trivially_copyable_v<T>);
+            if (at + sizeof value > bytes.size()) {
+                ok = false;
+                return;
+            }
+            std::memcpy(&value, bytes.data() + at, sizeof value);
+            at += sizeof value;
         }
-        std::memcpy(&value, bytes.data() + at, sizeof value);
-        at += sizeof value;
     }
-    void get(std::string& text) {
+    void field(std::string& text) {
         uint32_t size = 0;
-        get(size);
+        field(size);
         if (!ok || at + size > bytes.size()) {
             ok = false;
             return;
@@ -112,23 +140,30 @@ struct Reader {
         text.assign(bytes, at, size);
         at += size;
     }
+    template <class T>
+    void field(std::vector<T>& items) {
+        uint32_t size = 0;
+        field(size);
+        for (uint32_t i = 0; ok && i < size; ++i) {
+            T item{};
+            field(item);
+            items.push_back(item);
+        }
+    }
 };
 
-template <class T>
-void putVector(Writer& w, const std::vector<T>& items) {
-    w.put(static_cast<uint32_t>(items.size()));
-    for (const T& item : items) w.put(item);
-}
-
-template <class T>
-void getVector(Reader& r, std::vector<T>& items) {
-    uint32_t size = 0;
-    r.get(size);
-    for (uint32_t i = 0; r.ok && i < size; ++i) {
-        T item{};
-        r.get(item);
-        items.push_back(item);
-    }
+template <class Stream>
+void walkReport(Stream& s, RunReport& run) {
+    s.field(run.ended);
+    s.field(run.exitCode);
+    s.field(run.services);
+    s.field(run.hardwareTotal);
+    s.field(run.polls);
+    s.field(run.executions);
+    s.field(run.keysAtTextMode);
+    s.field(run.pictures);
+    s.field(run.litPixels);
+    s.field(run.unmodelled);
 }
 
 // ---- one run --------------------------------------------------------------
@@ -146,25 +181,18 @@ struct RunSetup {
 // Any run that has not ended by then gets a key, so a broken loop cannot hang.
 constexpr int frameLimit = 400;
 
-bool isHardware(Op op) { return op <= Op::EnableInterrupts; }
-
 // The child: runs the program, reports, never returns.
 [[noreturn]] void runChild(const RunSetup& setup, int fd) {
-    emu::Machine& m = emu::machine();
-    m.onKeyPoll = nullptr;
-    m.onFrame = nullptr;
-    m.onModeSet = nullptr;
-    m.readKey = nullptr;
-    m.reset();
+    emu::Machine& m = testsupport::freshMachine();
 
     RunReport run;
     uint32_t hardwareSince = 0;
     auto absorbLog = [&] {
         for (const Event& e : m.log) {
-            if (isHardware(e.op)) {
+            if (emu::isHardware(e.op)) {
                 ++hardwareSince;
                 ++run.hardwareTotal;
-            } else {
+            } else if (emu::isService(e.op)) {
                 run.services.push_back(ServiceCall{e, hardwareSince});
                 hardwareSince = 0;
             }
@@ -224,22 +252,12 @@ bool isHardware(Op op) { return op <= Op::EnableInterrupts; }
     }
     absorbLog();
 
+    for (const emu::Execution& e : m.executions)
+        run.executions.push_back(ExecutionRecord{e.program, e.commandTail, e.lengthByte, e.ran});
+    run.unmodelled = m.unmodelled;
+
     Writer w;
-    w.put(run.ended);
-    w.put(run.exitCode);
-    putVector(w, run.services);
-    w.put(run.hardwareTotal);
-    putVector(w, run.polls);
-    w.put(static_cast<uint32_t>(m.executions.size()));
-    for (const emu::Execution& e : m.executions) {
-        w.put(e.program);
-        w.put(e.commandTail);
-        w.put(e.lengthByte);
-        w.put(e.ran);
-    }
-    w.put(run.keysAtTextMode);
-    w.put(run.pictures);
-    w.put(run.litPixels);
+    walkReport(w, run);
     size_t sent = 0;
     while (sent < w.bytes.size()) {
         const ssize_t n = write(fd, w.bytes.data() + sent, w.bytes.size() - sent);
@@ -278,25 +296,9 @@ RunReport runProgram(const RunSetup& setup) {
     waitpid(pid, &run.status, 0);
 
     Reader r{bytes};
-    r.get(run.ended);
-    r.get(run.exitCode);
-    getVector(r, run.services);
-    r.get(run.hardwareTotal);
-    getVector(r, run.polls);
-    uint32_t executions = 0;
-    r.get(executions);
-    for (uint32_t i = 0; r.ok && i < executions; ++i) {
-        ExecutionRecord e;
-        r.get(e.program);
-        r.get(e.tail);
-        r.get(e.lengthByte);
-        r.get(e.ran);
-        run.executions.push_back(e);
-    }
-    r.get(run.keysAtTextMode);
-    r.get(run.pictures);
-    r.get(run.litPixels);
+    walkReport(r, run);
     EXPECT_TRUE(r.ok && r.at == bytes.size()) << "incomplete report from the child";
+    EXPECT_EQ(run.unmodelled, std::vector<Event>{}) << "the run made accesses the emulated PC does not model";
     return run;
 }
 
@@ -306,20 +308,16 @@ std::string describeServices(const RunReport& run) {
     return out.str();
 }
 
-Event service(Op op, uint32_t value = 0, uint16_t address = 0, uint32_t count = 0) {
-    return Event{op, address, value, count};
-}
-
 // The exit sequence as the log must show it.
 std::vector<Event> exitSequence(bool comspecSet) {
-    std::vector<Event> events = {service(Op::SetVideoMode, 3), service(Op::Environment, comspecSet ? 1 : 0)};
+    std::vector<Event> events = {Event::setVideoMode(3), Event::environment(comspecSet)};
     if (comspecSet) {
-        events.push_back(service(Op::SwitchChar, '/'));
-        events.push_back(service(Op::Execute, 0));
+        events.push_back(Event::switchChar('/'));
+        events.push_back(Event::execute(0));
     }
-    events.push_back(service(Op::SetCursor, 0, 23, 0));  // row 23, column 0, page 0
-    events.push_back(service(Op::FlushAndReadKey, 'k'));
-    events.push_back(service(Op::Terminate, 0));
+    events.push_back(Event::setCursor(0, 23, 0));
+    events.push_back(Event::flushAndReadKey('k'));
+    events.push_back(Event::terminate(0));
     return events;
 }
 
@@ -433,7 +431,7 @@ TEST_P(ExitPath, EndsThroughTheExitSequence) {
             EXPECT_EQ(run.hardwareTotal, 0u);
             break;
         case Way::NoMouse:
-            EXPECT_EQ(start, std::vector<Event>{service(Op::MouseReset, 0)}) << describeServices(run);
+            EXPECT_EQ(start, std::vector<Event>{Event::mouseReset(0)}) << describeServices(run);
             EXPECT_EQ(run.hardwareTotal, 0u);
             break;
         case Way::KeyAtStart:
@@ -442,13 +440,13 @@ TEST_P(ExitPath, EndsThroughTheExitSequence) {
             // mouse reset, the mode set under the unchained mode, then per frame
             // a key poll and (without a key) a mouse reading
             ASSERT_EQ(start.size(), static_cast<size_t>(2 + 2 * frames - 1)) << describeServices(run);
-            EXPECT_EQ(start[0], service(Op::MouseReset, 0xFFFF));
-            EXPECT_EQ(start[1], service(Op::SetVideoMode, 0x13));
+            EXPECT_EQ(start[0], Event::mouseReset(0xFFFF));
+            EXPECT_EQ(start[1], Event::setVideoMode(0x13));
             for (int f = 0; f < frames - 1; ++f) {
-                EXPECT_EQ(start[2 + 2 * f], service(Op::KeyWaiting, 0));
+                EXPECT_EQ(start[2 + 2 * f], Event::keyWaiting(false));
                 EXPECT_EQ(start[3 + 2 * f].op, Op::MouseStatus);
             }
-            EXPECT_EQ(start.back(), service(Op::KeyWaiting, 1));
+            EXPECT_EQ(start.back(), Event::keyWaiting(true));
             // the display was set up before the first poll, and the frame that
             // saw the key drew nothing
             EXPECT_GT(run.services[2].hardwareBefore, 0u);

@@ -109,11 +109,72 @@ TEST_F(AdapterTest, CrtcRegistersZeroToSevenAreWriteProtectedByBitSevenOfRegiste
             const uint8_t wanted = static_cast<uint8_t>(before ^ 0x5A);
             outByte(0x3D4, index);
             outByte(0x3D5, wanted);
-            const bool ignored = protect && index <= 0x07;
-            EXPECT_EQ(crtcRegister(index), ignored ? before : wanted) << "index " << int(index);
+            // Protected, 00h-07h keep their values, but for bit 4 of 07h
+            // (bit 8 of the line compare), which a VGA lets through.
+            uint8_t expected = wanted;
+            if (protect && index <= 0x07)
+                expected = index == 0x07 ? static_cast<uint8_t>(before ^ 0x10) : before;
+            EXPECT_EQ(crtcRegister(index), expected) << "index " << int(index);
             EXPECT_EQ(inByte(0x3D4), index);
         }
     }
+}
+
+// Each access that the emulated PC takes without modelling it as a VGA would
+// is noted right after it, in the log and in Machine::unmodelled.
+TEST_F(AdapterTest, AccessesOutsideTheModelAreNoted) {
+    using emu::Event;
+    using emu::Unmodelled;
+    struct Case {
+        const char* what;
+        std::function<void()> access;
+        std::vector<Event> expected;  // the log of the access, its notes included
+    };
+    const std::vector<Case> cases = {
+        {"Graphics Controller write (write mode 1)", [] { outWord(0x3CE, 0x0105); },
+         {Event::outWord(0x3CE, 0x0105), Event::unmodelled(Unmodelled::GraphicsController, 0x3CE, 0x05),
+          Event::unmodelled(Unmodelled::GraphicsController, 0x3CF, 0x01)}},
+        {"Graphics Controller read", [] { inByte(0x3CF); },
+         {Event::inByte(0x3CF, 0xFF), Event::unmodelled(Unmodelled::GraphicsController, 0x3CF, 0xFF)}},
+        {"unknown port read", [] { inByte(0x3C6); },
+         {Event::inByte(0x3C6, 0xFF), Event::unmodelled(Unmodelled::PortRead, 0x3C6, 0xFF)}},
+        {"unknown port write", [] { outByte(0x3B4, 0x11); },
+         {Event::outByte(0x3B4, 0x11), Event::unmodelled(Unmodelled::PortWrite, 0x3B4, 0x11)}},
+        {"BIOS mode 12h", [] { biosSetVideoMode(0x12); },
+         {Event::setVideoMode(0x12), Event::unmodelled(Unmodelled::VideoMode, 0, 0x12)}},
+        {"protected write to bit 4 of CRTC 07h", [] { outWord(0x3D4, 0x0F07); },
+         {Event::outWord(0x3D4, 0x0F07), Event::unmodelled(Unmodelled::LineCompare, 0x3D5, 0x0F)}},
+        {"DAC data written after a read index", [] { outByte(0x3C7, 5); outByte(0x3C9, 1); },
+         {Event::outByte(0x3C7, 5), Event::outByte(0x3C9, 1), Event::unmodelled(Unmodelled::DacDirection, 0x3C9, 1)}},
+        {"DAC data read after a write index", [] { outByte(0x3C8, 5); inByte(0x3C9); },
+         {Event::outByte(0x3C8, 5), Event::inByte(0x3C9, 0),
+          Event::unmodelled(Unmodelled::DacDirection, 0x3C9, 0xFF)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::freshMachine();
+        biosSetVideoMode(0x13);  // CRTC 11h protects 00h-07h, 07h = 1Fh
+        m.logging = true;
+        c.access();
+        EXPECT_EQ(m.log, c.expected);
+        std::vector<Event> notes;
+        for (const Event& e : c.expected)
+            if (e.op == emu::Op::Unmodelled) notes.push_back(e);
+        EXPECT_EQ(m.unmodelled, notes);
+        EXPECT_EQ(m.unmodelledCount, notes.size());
+    }
+    // The modelled neighbours of those accesses make no note.
+    testsupport::freshMachine();
+    biosSetVideoMode(0x13);
+    outWord(0x3D4, 0x0E11);  // protection off
+    outWord(0x3D4, 0x5A06);  // a formerly protected register
+    outByte(0x3C8, 7);
+    outByte(0x3C9, 1);
+    outByte(0x3C7, 7);
+    EXPECT_EQ(inByte(0x3C9), 1);
+    inByte(0x3DA);
+    biosSetVideoMode(0x03);
+    testsupport::expectAllModelled(m);
 }
 
 TEST_F(AdapterTest, AttributeFlipFlopIsResetByInputStatusReadsAndModeSets) {
@@ -229,8 +290,9 @@ TEST_F(AdapterTest, Mode3TurnsGraphicsOffAndOtherModesAreIgnoredButLogged) {
     EXPECT_TRUE(m.textMode);
     EXPECT_EQ(m.videoMode, 0x03);
     EXPECT_TRUE(planesAllZero(m));
-    EXPECT_EQ(m.log, (std::vector<emu::Event>{{emu::Op::SetVideoMode, 0, 0x12, 0},
-                                               {emu::Op::SetVideoMode, 0, 0x03, 0}}));
+    EXPECT_EQ(m.log, (std::vector<emu::Event>{emu::Event::setVideoMode(0x12),
+                                               emu::Event::unmodelled(emu::Unmodelled::VideoMode, 0, 0x12),
+                                               emu::Event::setVideoMode(0x03)}));
     // Text mode: the 16 colours of the text attributes (entry 7 light grey).
     EXPECT_EQ(m.dac[7], (std::array<uint8_t, 3>{42, 42, 42}));
     EXPECT_EQ(m.dac[0x3F], (std::array<uint8_t, 3>{63, 63, 63}));

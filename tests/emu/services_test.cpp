@@ -101,7 +101,7 @@ TEST_F(ServicesTest, FlushAndReadKeyEmptiesTheBufferAndUsesTheHook) {
     dosFlushAndReadKey();
     EXPECT_TRUE(emptyWhenRead);
     EXPECT_TRUE(m.keys.empty());
-    EXPECT_EQ(m.log, (std::vector<Event>{{Op::FlushAndReadKey, 0, 'k', 0}}));
+    EXPECT_EQ(m.log, (std::vector<Event>{Event::flushAndReadKey('k')}));
 }
 
 // Standard input replaced by a pipe for the duration of one call.
@@ -248,12 +248,12 @@ TEST_F(ServicesTest, SwitchCharacterEnvironmentAndTerminate) {
     }
     EXPECT_TRUE(m.terminated);
     EXPECT_EQ(m.exitCode, 7);
-    EXPECT_EQ(m.log, (std::vector<Event>{{Op::SwitchChar, 0, '/', 0},
-                                          {Op::Environment, 0, 1, 0},
-                                          {Op::Environment, 0, 0, 0},
-                                          {Op::Environment, 0, 1, 0},
-                                          {Op::Environment, 0, 0, 0},
-                                          {Op::Terminate, 0, 7, 0}}));
+    EXPECT_EQ(m.log, (std::vector<Event>{Event::switchChar('/'),
+                                          Event::environment(true),
+                                          Event::environment(false),
+                                          Event::environment(true),
+                                          Event::environment(false),
+                                          Event::terminate(7)}));
 }
 
 class ExecuteTest : public EmuTest {
@@ -306,7 +306,7 @@ TEST_F(ExecuteTest, RunsTheProgramWithTheTailsWordsAndTheEnvironment) {
     EXPECT_EQ(e.arguments, (std::vector<std::string>{"/c", "ZOL.COM"}));
     EXPECT_TRUE(e.ran);  // its exit code 3 is no failure of the call
     EXPECT_EQ(ranText(), "/c\nZOL.COM\nmark=inherited\n");
-    EXPECT_EQ(m.log, (std::vector<Event>{{Op::Execute, 0, 0, 0}}));
+    EXPECT_EQ(m.log, (std::vector<Event>{Event::execute(0)}));
 }
 
 TEST_F(ExecuteTest, TailWordsAreSplitAtRunsOfBlanks) {
@@ -359,14 +359,14 @@ TEST_F(ServicesTest, EveryCallIsLoggedInOrder) {
     EXPECT_EQ(m.cursorRow, 23);
     EXPECT_EQ(m.cursorColumn, 4);
     const std::vector<Event> expected{
-        {Op::SetVideoMode, 0, 0x13, 0},   {Op::OutByte, 0x3C8, 5, 0},
-        {Op::OutWord, 0x3C4, 0x0F02, 0},  {Op::InByte, 0x3DA, status, 0},
-        {Op::StoreByte, 0xFFFF, 1, 0},    {Op::StoreWord, 2, 0x0302, 0},
-        {Op::StoreDword, 4, 0x07060504, 0}, {Op::FillWords, 8, 0xABCD, 3},
-        {Op::FillDwords, 16, 0x12345678, 2}, {Op::DisableInterrupts, 0, 0, 0},
-        {Op::EnableInterrupts, 0, 0, 0},  {Op::SetCursor, 23, 4, 0},
-        {Op::KeyWaiting, 0, 1, 0},        {Op::MouseReset, 0, 0xFFFF, 0},
-        {Op::MouseStatus, 100, 2, 7}};
+        Event::setVideoMode(0x13),   Event::outByte(0x3C8, 5),
+        Event::outWord(0x3C4, 0x0F02),  Event::inByte(0x3DA, status),
+        Event::storeByte(0xFFFF, 1),    Event::storeWord(2, 0x0302),
+        Event::storeDword(4, 0x07060504), Event::fillWords(8, 0xABCD, 3),
+        Event::fillDwords(16, 0x12345678, 2), Event::disableInterrupts(),
+        Event::enableInterrupts(),  Event::setCursor(0, 23, 4),
+        Event::keyWaiting(true),        Event::mouseReset(0xFFFF),
+        Event::mouseStatus(100, 7, 2)};
     ASSERT_EQ(m.log.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i)
         EXPECT_EQ(m.log[i], expected[i]) << i << ": " << emu::describe(m.log[i]);
@@ -378,14 +378,14 @@ TEST_F(ServicesTest, EveryCallIsLoggedInOrder) {
 
 TEST_F(ServicesTest, FoldPollsFoldsRunsOfReadsOfOnePort) {
     const std::vector<Event> log{
-        {Op::InByte, 0x3DA, 1, 0}, {Op::InByte, 0x3DA, 1, 0}, {Op::InByte, 0x3DA, 0, 0},
-        {Op::InByte, 0x3D5, 0x8E, 0}, {Op::OutByte, 0x3D5, 0x0E, 0}, {Op::InByte, 0x3DA, 0, 0},
-        {Op::OutByte, 0x3C0, 0x33, 0}, {Op::OutByte, 0x3C0, 0x33, 0}, {Op::InByte, 0x3DA, 8, 0},
-        {Op::InByte, 0x3DA, 8, 0}};
+        Event::inByte(0x3DA, 1), Event::inByte(0x3DA, 1), Event::inByte(0x3DA, 0),
+        Event::inByte(0x3D5, 0x8E), Event::outByte(0x3D5, 0x0E), Event::inByte(0x3DA, 0),
+        Event::outByte(0x3C0, 0x33), Event::outByte(0x3C0, 0x33), Event::inByte(0x3DA, 8),
+        Event::inByte(0x3DA, 8)};
     const std::vector<Event> folded{
-        {Op::InByte, 0x3DA, 0, 3}, {Op::InByte, 0x3D5, 0x8E, 1}, {Op::OutByte, 0x3D5, 0x0E, 0},
-        {Op::InByte, 0x3DA, 0, 1}, {Op::OutByte, 0x3C0, 0x33, 0}, {Op::OutByte, 0x3C0, 0x33, 0},
-        {Op::InByte, 0x3DA, 8, 2}};
+        Event::inByte(0x3DA, 0, 3), Event::inByte(0x3D5, 0x8E, 1), Event::outByte(0x3D5, 0x0E),
+        Event::inByte(0x3DA, 0, 1), Event::outByte(0x3C0, 0x33), Event::outByte(0x3C0, 0x33),
+        Event::inByte(0x3DA, 8, 2)};
     EXPECT_EQ(emu::foldPolls(log), folded);
     EXPECT_TRUE(emu::foldPolls({}).empty());
 }
@@ -398,7 +398,7 @@ TEST_F(ServicesTest, OpNamesAndDescriptionsNameEveryOperation) {
         names.insert(name);
     }
     EXPECT_EQ(names.size(), static_cast<size_t>(Op::Terminate) + 1);
-    const std::string text = emu::describe({Op::OutWord, 0x3C4, 0x0F02, 0});
+    const std::string text = emu::describe(Event::outWord(0x3C4, 0x0F02));
     EXPECT_NE(text.find("OutWord"), std::string::npos) << text;
     EXPECT_NE(text.find("3C4"), std::string::npos) << text;
     EXPECT_NE(text.find("F02"), std::string::npos) << text;

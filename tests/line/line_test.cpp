@@ -15,9 +15,13 @@
 
 #include "line/line.h"
 #include "platform/emu/emu.h"
+#include "tests/common/fresh_machine.h"
 #include "vga/vga.h"
 
 namespace {
+
+using Line = testsupport::ModelledMachineTest;
+using LineClipping = testsupport::ModelledMachineTest;
 
 using emu::Event;
 using emu::Op;
@@ -30,13 +34,11 @@ struct Pixel {
 // The unchained mode with a page layout of our choosing, video memory zero,
 // the log empty and on.
 void preparePage(uint16_t lineBytes, uint16_t rows) {
-    emu::Machine& m = emu::machine();
-    m.reset();
+    emu::Machine& m = testsupport::freshMachine();
     setUnchainedMode(0, 360);
     bytesPerLine = lineBytes;
     maxRows = rows;
     for (auto& plane : m.planes) plane.fill(0);
-    m.clearLog();
     m.logging = true;
 }
 
@@ -171,7 +173,7 @@ struct Case {
     const char* expected;
 };
 
-class LineCases : public testing::TestWithParam<Case> {};
+class LineCases : public testsupport::ModelledMachineTest, public testing::WithParamInterface<Case> {};
 
 TEST_P(LineCases, GivesExactlyTheseMapMaskWritesAndStores) {
     const Case& c = GetParam();
@@ -213,7 +215,7 @@ INSTANTIATE_TEST_SUITE_P(
              "M88 S180 M88 S90 M88 S0"},
         Case{3, 0, 4, 2, "M88 S0 M11 S91 M11 S181"}));
 
-TEST(Line, StoresTheLowByteOfTheColour) {
+TEST_F(Line, StoresTheLowByteOfTheColour) {
     preparePage(90, 360);
     const std::vector<Event> log = draw(0, 0, 9, 2, 0x1234, 0);
     size_t stores = 0;
@@ -225,7 +227,6 @@ TEST(Line, StoresTheLowByteOfTheColour) {
     }
     EXPECT_EQ(stores, 5u);
     // The planes hold the colour at the pixels and nowhere else.
-    const emu::Machine& m = emu::machine();
     EXPECT_EQ(m.planes[0][0], 0x34);
     EXPECT_EQ(m.planes[3][0], 0);
     EXPECT_EQ(m.planes[3][90], 0x34);
@@ -233,7 +234,7 @@ TEST(Line, StoresTheLowByteOfTheColour) {
     EXPECT_EQ(m.planes[2][182], 0);
 }
 
-TEST(Line, PageOffsetWrapsAtTheEndOfTheWindow) {
+TEST_F(Line, PageOffsetWrapsAtTheEndOfTheWindow) {
     preparePage(90, 360);
     EXPECT_EQ(writes(draw(0, 1, 0, 1, 9, 65500)), "M01 S54");
     EXPECT_EQ(emu::machine().planes[0][54], 9);
@@ -244,7 +245,7 @@ TEST(Line, PageOffsetWrapsAtTheEndOfTheWindow) {
     EXPECT_EQ(emu::machine().planes[3][89], 9);
 }
 
-TEST(Line, AClearAfterALineStillReachesAllPlanes) {
+TEST_F(Line, AClearAfterALineStillReachesAllPlanes) {
     preparePage(90, 360);
     hiddenPageOffset = 0;
     for (auto& plane : emu::machine().planes) plane.fill(0x3B);
@@ -260,7 +261,7 @@ TEST(Line, AClearAfterALineStillReachesAllPlanes) {
 
 // ---- clipping by hand ------------------------------------------------------
 
-TEST(LineClipping, KeepsTheInPagePartOfLinesThatLeaveThePage) {
+TEST_F(LineClipping, KeepsTheInPagePartOfLinesThatLeaveThePage) {
     preparePage(90, 360);
     const uint16_t page = 32400;
     // Rows above the page: the vertical line starts at row 0.
@@ -286,8 +287,8 @@ TEST(LineClipping, KeepsTheInPagePartOfLinesThatLeaveThePage) {
     EXPECT_EQ(writes(draw(0, -1, 100, -1, 1, page)), "");
 }
 
-TEST(LineClipping, DrawsNothingWhileNoModeIsSet) {
-    emu::machine().reset();
+TEST_F(LineClipping, DrawsNothingWhileNoModeIsSet) {
+    testsupport::freshMachine();
     setUnchainedMode(1, 360);  // rejected: the display state is all zero
     emu::machine().logging = true;
     EXPECT_EQ(writes(draw(0, 0, 10, 3, 1, 0)), "");
@@ -302,7 +303,7 @@ struct Layout {
     uint16_t pageOffset;
 };
 
-class LineProperties : public testing::TestWithParam<Layout> {};
+class LineProperties : public testsupport::ModelledMachineTest, public testing::WithParamInterface<Layout> {};
 
 // Lines with both ends inside the page: all of each line, each pixel once,
 // grouped as its kind says, and the same writes whichever end comes first.
@@ -422,7 +423,7 @@ INSTANTIATE_TEST_SUITE_P(Layouts, LineProperties,
 
 // Far ends: the log holds what the visible part needs, not a walk over the
 // invisible tens of thousands of pixels.
-TEST(LineClipping, FarEndsCostOnlyTheVisiblePart) {
+TEST_F(LineClipping, FarEndsCostOnlyTheVisiblePart) {
     preparePage(90, 360);
     struct Far {
         int x1, y1, x2, y2;

@@ -96,6 +96,8 @@ TEST(CaptureCommandLine, HelpStopsParsing) {
         native::ParsedCommandLine r = parseCaptureCommandLine({h});
         EXPECT_TRUE(r.ok && r.help) << h;
     }
+    native::ParsedCommandLine r = parseCaptureCommandLine({"--out", "d", "--version", "--frames", "x"});
+    EXPECT_TRUE(r.ok && r.version && !r.help);
 }
 
 ScriptCommand mouse(int frame, int x, int y, uint16_t buttons, int line) {

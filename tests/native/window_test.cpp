@@ -27,8 +27,8 @@ const std::string capture = ZOL3D_CAPTURE;
 // to it for the screenshots; the server is ended by its pid.
 class XServer {
 public:
-    bool start(std::string& why) {
-        server_ = std::make_unique<testsupport::Xvfb>("2048x1536x24");
+    bool start(std::string& why, const char* screen) {
+        server_ = std::make_unique<testsupport::Xvfb>(screen);
         if (!server_->ok()) {
             why = server_->error();
             return false;
@@ -103,14 +103,14 @@ std::vector<uint32_t> expectedWindow(const ts::RgbImage& picture, int w, int h) 
 }
 
 // A capture of the same program state, after `frames` frames of `script`.
-ts::RgbImage capturePicture(const std::string& script, int frames) {
+ts::RgbImage capturePicture(const std::string& script, int frames, const std::string& step = "0.05") {
     const std::string dir = ts::makeTempDir("expected");
     std::vector<std::string> argv{capture, "--frames", std::to_string(frames), "--out", dir};
     if (!script.empty()) {
         ts::writeText(dir + "/script.txt", script);
         argv.insert(argv.end(), {"--input", dir + "/script.txt"});
     }
-    argv.push_back("0.05");
+    argv.insert(argv.end(), {"--", step});
     const ts::Result r = ts::run(argv, {{}, {"COMSPEC"}});
     if (r.status != 0) return {};
     char name[32];
@@ -122,7 +122,7 @@ class ZolWindow : public testing::Test {
 protected:
     void SetUp() override {
         std::string why;
-        ASSERT_TRUE(x_.start(why)) << why;
+        ASSERT_TRUE(x_.start(why, screen())) << why;
         d_ = x_.display();
         XSetErrorHandler(ignoreXError);
         // The pointer starts outside the window, so that the emulated mouse
@@ -132,10 +132,13 @@ protected:
         dir_ = ts::makeTempDir("window");
     }
 
-    // Starts zol3d and waits for its window; stdin from /dev/null unless
-    // stdinFd is given.
-    void launch(int stdinFd = -1) {
-        pid_ = ts::spawn({zol3d, "0.05"}, {{"DISPLAY=" + x_.name()}, {"COMSPEC", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}},
+    virtual const char* screen() const { return "2048x1536x24"; }
+
+    // Starts zol3d with the arguments and waits for its window; stdin from
+    // /dev/null unless stdinFd is given.
+    void launch(int stdinFd = -1, std::vector<std::string> args = {"0.05"}) {
+        args.insert(args.begin(), zol3d);
+        pid_ = ts::spawn(args, {{"DISPLAY=" + x_.name()}, {"COMSPEC", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}},
                          dir_ + "/out", dir_ + "/err", stdinFd);
         ASSERT_GT(pid_, 0);
         window_ = findWindow();
@@ -314,6 +317,45 @@ TEST_F(ZolWindow, WindowClosesWithTheTextModeBeforeTheFinalKeyWait) {
     EXPECT_FALSE(ts::waitFor(pid_, 200ms, status)) << "ended without its final key";
     ASSERT_EQ(write(input[1], "k", 1), 1);
     close(input[1]);
+    EXPECT_EQ(waitForExit(), 0) << ts::readText(dir_ + "/err");
+}
+
+TEST_F(ZolWindow, ScaleSetsTheWindowSizeAndTheStepReachesTheProgramUntouched) {
+    struct Case {
+        std::vector<std::string> args;
+        int w, h;
+        const char* step;  // what the program must have been given
+    };
+    const Case cases[] = {
+        {{"--scale", "1", "0.05"}, 320, 240, "0.05"},
+        {{"--scale", "3", "-1"}, 960, 720, "-1"},
+        {{"-1"}, 640, 480, "-1"},
+        {{"--", "-0.05"}, 640, 480, "-0.05"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        ASSERT_NO_FATAL_FAILURE(launch(-1, c.args));
+        expectWindowShows(capturePicture("", 2, c.step), c.w, c.h);
+        sendKey();
+        EXPECT_EQ(waitForExit(), 0) << ts::readText(dir_ + "/err");
+    }
+}
+
+// A screen wider than 4:3, so that the full-screen picture has bars.
+class ZolFullscreen : public ZolWindow {
+protected:
+    const char* screen() const override { return "1600x900x24"; }
+};
+
+TEST_F(ZolFullscreen, FillsTheScreenWithThePictureLetterboxed) {
+    // The pointer is over the window from the start, where the picture's
+    // middle (800, 450) gives the mouse driver's reset position (320, 100):
+    // the picture is the same whenever the window sees it.
+    XWarpPointer(d_, None, DefaultRootWindow(d_), 0, 0, 0, 0, 800, 450);
+    XSync(d_, False);
+    ASSERT_NO_FATAL_FAILURE(launch(-1, {"--fullscreen", "0.05"}));
+    expectWindowShows(capturePicture("", 2), 1600, 900);
+    sendKey();
     EXPECT_EQ(waitForExit(), 0) << ts::readText(dir_ + "/err");
 }
 

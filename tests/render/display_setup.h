@@ -4,13 +4,14 @@
 
 #include "platform/emu/emu.h"
 #include "render/render.h"
+#include "tests/common/fresh_machine.h"
 #include "tests/render/support.h"
 #include "vga/vga.h"
 
 namespace support {
 
 inline void startDisplay() {
-    emu::machine().reset();
+    testsupport::freshMachine();
     setUnchainedMode(0, 360);
     setupDoubleBuffer(360);
     viewportMaxX = 359.0f;

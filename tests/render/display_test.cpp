@@ -9,6 +9,7 @@
 
 #include "platform/emu/emu.h"
 #include "render/render.h"
+#include "tests/common/fresh_machine.h"
 #include "tests/render/display_setup.h"
 #include "tests/render/reference.h"
 #include "tests/render/support.h"
@@ -28,7 +29,10 @@ protected:
         support::applyView(firstFrameView());
         support::startDisplay();
     }
-    void TearDown() override { emu::machine().logging = false; }
+    void TearDown() override {
+        testsupport::expectAllModelled(emu::machine());
+        testsupport::freshMachine();
+    }
 };
 
 // First and last window offset that one logged store or fill reached.

@@ -10,17 +10,24 @@
 #include <vector>
 
 #include "platform/emu/emu.h"
+#include "tests/common/fresh_machine.h"
 #include "vga/vga.h"
 
 namespace {
 
+using ModeSet = testsupport::ModelledMachineTest;
+using PageLayout = testsupport::ModelledMachineTest;
+using PageFlip = testsupport::ModelledMachineTest;
+using Palette = testsupport::ModelledMachineTest;
+using ClearHiddenPage = testsupport::ModelledMachineTest;
+
 using emu::Event;
 using emu::Op;
 
-Event outWordEvent(uint16_t port, uint16_t value) { return {Op::OutWord, port, value, 0}; }
-Event outByteEvent(uint16_t port, uint8_t value) { return {Op::OutByte, port, value, 0}; }
-Event cli() { return {Op::DisableInterrupts, 0, 0, 0}; }
-Event sti() { return {Op::EnableInterrupts, 0, 0, 0}; }
+constexpr auto outWordEvent = Event::outWord;
+constexpr auto outByteEvent = Event::outByte;
+constexpr auto cli = Event::disableInterrupts;
+constexpr auto sti = Event::enableInterrupts;
 
 std::string listing(const std::vector<Event>& events) {
     std::string text;
@@ -37,10 +44,7 @@ void startLogging() {
     emu::machine().logging = true;
 }
 
-void freshMachine() {
-    emu::machine().reset();
-    startLogging();
-}
+void freshMachine() { testsupport::freshLoggingMachine(); }
 
 struct DisplayState {
     int16_t screenWidth, screenHeight;
@@ -102,7 +106,7 @@ struct WidthCase {
     int16_t result;
 };
 
-class ModeSetWidths : public testing::TestWithParam<WidthCase> {};
+class ModeSetWidths : public testsupport::ModelledMachineTest, public testing::WithParamInterface<WidthCase> {};
 
 TEST_P(ModeSetWidths, ProgramTheOffsetAndDescribeTheLayout) {
     const WidthCase c = GetParam();
@@ -130,10 +134,10 @@ INSTANTIATE_TEST_SUITE_P(
                     // beyond the register's range the line wraps to 0 bytes: no rows, no fault
                     WidthCase{2048, 0x00, 0, 0, 0}));
 
-TEST(ModeSet, RejectedModesTouchNothingAndClearTheState) {
+TEST_F(ModeSet, RejectedModesTouchNothingAndClearTheState) {
     for (const int16_t mode : {int16_t{1}, int16_t{14}, int16_t{-1}, int16_t{-32768}, int16_t{32767}}) {
         SCOPED_TRACE(mode);
-        emu::machine().reset();
+        testsupport::freshMachine();
         setUnchainedMode(0, 360);
         setupDoubleBuffer(360);
         flipPage(0, 0);
@@ -149,7 +153,7 @@ TEST(ModeSet, RejectedModesTouchNothingAndClearTheState) {
     }
 }
 
-TEST(ModeSet, PortSequence) {
+TEST_F(ModeSet, PortSequence) {
     freshMachine();
     setUnchainedMode(0, 360);
     const std::vector<Event>& log = emu::machine().log;
@@ -172,24 +176,23 @@ TEST(ModeSet, PortSequence) {
     expectEvents(folded, {
                              outWordEvent(0x3C4, 0x0F02),
                              poll,
-                             {Op::FillWords, 0, 0, 65535},
-                             {Op::SetVideoMode, 0, 0x13, 0},
+                             Event::fillWords(0, 0, 65535),
+                             Event::setVideoMode(0x13),
                              outWordEvent(0x3C4, 0x0604),
                              outWordEvent(0x3C4, 0x0100),
                              outWordEvent(0x3C4, 0x0300),
                              outByteEvent(0x3D4, 0x11),
-                             {Op::InByte, 0x3D5, retraceEnd, 1},
+                             Event::inByte(0x3D5, retraceEnd, 1),
                              outByteEvent(0x3D5, retraceEnd & 0x7F),
                              outWordEvent(0x3D4, 0x0014),
                              outWordEvent(0x3D4, 0xE317),
                              outWordEvent(0x3C4, 0x0F02),
-                             {Op::FillWords, 0, 0, 32768},
+                             Event::fillWords(0, 0, 32768),
                              outByteEvent(0x3D4, 0x13),
                              outByteEvent(0x3D5, 0x2D),
                          });
 
     // The adapter ends unchained, byte-addressed, unprotected, all planes on.
-    const emu::Machine& m = emu::machine();
     EXPECT_EQ(m.sequencer[0x04], 0x06);
     EXPECT_EQ(m.sequencer[0x00], 0x03);
     EXPECT_EQ(m.sequencer[0x02], 0x0F);
@@ -199,7 +202,7 @@ TEST(ModeSet, PortSequence) {
     EXPECT_EQ(m.crtc[0x13], 0x2D);
 }
 
-TEST(ModeSet, MiscOutputOfZeroIsNotWritten) {
+TEST_F(ModeSet, MiscOutputOfZeroIsNotWritten) {
     ModeParameterBlock block{};
     ASSERT_TRUE(findModeBlock(0, block));
     ASSERT_EQ(block.miscOutput, 0);
@@ -212,7 +215,7 @@ TEST(ModeSet, MiscOutputOfZeroIsNotWritten) {
     EXPECT_EQ(emu::machine().miscOutput, 0x63);  // as the BIOS set it
 }
 
-TEST(ModeSet, TheTableHoldsOneBlockForModeZero) {
+TEST_F(ModeSet, TheTableHoldsOneBlockForModeZero) {
     const uint8_t expected[] = {0x00, 0x02, 0x14, 0x00, 0x17, 0xE3, 0x40, 0x01, 0xC8, 0x00};
     for (size_t i = 0; i < sizeof expected; ++i) EXPECT_EQ(modeTable[i], expected[i]) << "byte " << i;
     ModeParameterBlock block{};
@@ -225,7 +228,7 @@ TEST(ModeSet, TheTableHoldsOneBlockForModeZero) {
     EXPECT_FALSE(findModeBlock(-1, block));
 }
 
-TEST(ModeSet, ASecondModeSetEndsDoubleBuffering) {
+TEST_F(ModeSet, ASecondModeSetEndsDoubleBuffering) {
     freshMachine();
     setUnchainedMode(0, 360);
     setupDoubleBuffer(360);
@@ -238,7 +241,7 @@ TEST(ModeSet, ASecondModeSetEndsDoubleBuffering) {
     EXPECT_EQ(displayState(), (DisplayState{320, 200, 90, 360, 1, 0, 32400}));
 }
 
-TEST(ModeSet, ClearsAllOfVideoMemory) {
+TEST_F(ModeSet, ClearsAllOfVideoMemory) {
     freshMachine();
     // What the BIOS mode set would leave alone: hooks see the planes after it.
     emu::machine().onModeSet = [](uint8_t) {
@@ -262,7 +265,7 @@ struct LayoutCase {
     uint16_t secondPage;
 };
 
-class PageLayouts : public testing::TestWithParam<LayoutCase> {};
+class PageLayouts : public testsupport::ModelledMachineTest, public testing::WithParamInterface<LayoutCase> {};
 
 TEST_P(PageLayouts, SplitTheWindowIntoTwoPages) {
     const LayoutCase c = GetParam();
@@ -289,7 +292,7 @@ INSTANTIATE_TEST_SUITE_P(
                     LayoutCase{320, 32767, 409, 32720},  // half of 819, rounded down
                     LayoutCase{2047, 100, 64, 32640}));
 
-TEST(PageLayout, BeforeAnyModeBothPagesAreEmpty) {
+TEST_F(PageLayout, BeforeAnyModeBothPagesAreEmpty) {
     freshMachine();
     setUnchainedMode(5, 360);
     setupDoubleBuffer(360);
@@ -326,7 +329,7 @@ struct FlipCase {
     uint16_t visible, hidden;
 };
 
-TEST(PageFlip, DoubleBufferedFlipsAlternateThePages) {
+TEST_F(PageFlip, DoubleBufferedFlipsAlternateThePages) {
     freshMachine();
     setUnchainedMode(0, 360);
     setupDoubleBuffer(360);
@@ -350,7 +353,7 @@ TEST(PageFlip, DoubleBufferedFlipsAlternateThePages) {
     }
 }
 
-TEST(PageFlip, WithOnePageOnlyPans) {
+TEST_F(PageFlip, WithOnePageOnlyPans) {
     freshMachine();
     setUnchainedMode(0, 360);
     const FlipCase flips[] = {
@@ -368,11 +371,10 @@ TEST(PageFlip, WithOnePageOnlyPans) {
     }
 }
 
-TEST(PageFlip, ThePageJustDrawnIsWhatTheScreenShows) {
+TEST_F(PageFlip, ThePageJustDrawnIsWhatTheScreenShows) {
     freshMachine();
     setUnchainedMode(0, 360);
     setupDoubleBuffer(360);
-    emu::Machine& m = emu::machine();
     // A mark at pixel (1, 0) of the hidden page, colour 9, plane 1.
     m.planes[1][hiddenPageOffset] = 9;
     flipPage(0, 0);
@@ -388,7 +390,7 @@ TEST(PageFlip, ThePageJustDrawnIsWhatTheScreenShows) {
 
 // ---- palette -------------------------------------------------------------------
 
-TEST(Palette, PortWritesCountDownUnderOneCli) {
+TEST_F(Palette, PortWritesCountDownUnderOneCli) {
     freshMachine();
     setUnchainedMode(0, 360);
     startLogging();
@@ -404,7 +406,7 @@ TEST(Palette, PortWritesCountDownUnderOneCli) {
     expectEvents(emu::machine().log, expected);
 }
 
-TEST(Palette, LoadsTheGreyRamp) {
+TEST_F(Palette, LoadsTheGreyRamp) {
     freshMachine();
     setUnchainedMode(0, 360);
     setGreyPalette();
@@ -447,28 +449,28 @@ void expectCleared(uint16_t first) {
     }
 }
 
-TEST(ClearHiddenPage, ClearsThePageOnDisplayBeforeDoubleBuffering) {
+TEST_F(ClearHiddenPage, ClearsThePageOnDisplayBeforeDoubleBuffering) {
     freshMachine();
     setUnchainedMode(0, 360);
     fillPlanes(0xA7);
     startLogging();
     clearHiddenPage();
-    expectEvents(emu::machine().log, {outWordEvent(0x3C4, 0x0F02), {Op::FillDwords, 0, 0, 8000}});
+    expectEvents(emu::machine().log, {outWordEvent(0x3C4, 0x0F02), Event::fillDwords(0, 0, 8000)});
     expectCleared(0);
 }
 
-TEST(ClearHiddenPage, ClearsThirtyTwoThousandBytesOfTheSecondPage) {
+TEST_F(ClearHiddenPage, ClearsThirtyTwoThousandBytesOfTheSecondPage) {
     freshMachine();
     setUnchainedMode(0, 360);
     setupDoubleBuffer(360);
     fillPlanes(0xA7);
     startLogging();
     clearHiddenPage();
-    expectEvents(emu::machine().log, {outWordEvent(0x3C4, 0x0F02), {Op::FillDwords, 32400, 0, 8000}});
+    expectEvents(emu::machine().log, {outWordEvent(0x3C4, 0x0F02), Event::fillDwords(32400, 0, 8000)});
     expectCleared(32400);  // 64400 to 64799 and the first page keep their bytes
 }
 
-TEST(ClearHiddenPage, ReachesAllPlanesWhateverTheMapMaskWas) {
+TEST_F(ClearHiddenPage, ReachesAllPlanesWhateverTheMapMaskWas) {
     freshMachine();
     setUnchainedMode(0, 360);
     setupDoubleBuffer(360);

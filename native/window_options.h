@@ -1,0 +1,42 @@
+// The window options of zol3d: a few exact words at the front of the
+// command line, taken off before the program sees its arguments.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace native {
+
+// --scale N opens a window of N x 320 by N x 240 pixels.
+inline constexpr int scaleUnitWidth = 320;
+inline constexpr int scaleUnitHeight = 240;
+inline constexpr int defaultScale = 2;
+inline constexpr int maxScale = 8;
+
+struct WindowOptions {
+    bool fullscreen = false;   // desktop full screen, the picture letterboxed at 4:3
+    int scale = defaultScale;  // window size in units of 320 x 240
+    bool help = false;         // print the usage and end
+    bool version = false;      // print the version and end
+    bool operator==(const WindowOptions&) const = default;
+};
+
+struct ParsedWindowOptions {
+    bool ok = false;
+    std::string error;    // what was wrong, when !ok
+    WindowOptions options;
+    size_t consumed = 0;  // arguments taken, "--" included; the rest is the program's
+};
+
+// args: the command line without the program name. Only --fullscreen,
+// --scale N, --help, --version and "--" (which ends them) are taken, and only
+// before the first argument that is none of them: that one and everything
+// after it, "-1" or "--help" alike, belong to the program.
+ParsedWindowOptions parseWindowOptions(const std::vector<std::string>& args);
+
+const char* windowUsage();
+// "zol3d VERSION" and a line end.
+const char* windowVersion();
+
+}  // namespace native

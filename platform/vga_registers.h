@@ -1,0 +1,89 @@
+// Names of the VGA's ports, register indices and bits that the program and the
+// emulated PC share: the display layer and the line drawer program the adapter
+// with them, the emulator decodes the same accesses by them, and the tests
+// spell their expected sequences with them. Only what the program, the
+// emulator or a test touches is named here.
+//
+// Freestanding: included by the real-mode build too.
+#pragma once
+
+#include <cstdint>
+
+namespace vgaregs {
+
+// ---- ports (colour addresses) -----------------------------------------------
+inline constexpr uint16_t attributePort = 0x3C0;       // index/data, one flip-flop
+inline constexpr uint16_t attributeReadPort = 0x3C1;
+inline constexpr uint16_t miscOutputWritePort = 0x3C2;
+inline constexpr uint16_t sequencerIndexPort = 0x3C4;
+inline constexpr uint16_t sequencerDataPort = 0x3C5;
+inline constexpr uint16_t dacReadIndexPort = 0x3C7;
+inline constexpr uint16_t dacWriteIndexPort = 0x3C8;
+inline constexpr uint16_t dacDataPort = 0x3C9;
+inline constexpr uint16_t miscOutputReadPort = 0x3CC;
+inline constexpr uint16_t graphicsIndexPort = 0x3CE;
+inline constexpr uint16_t graphicsDataPort = 0x3CF;
+inline constexpr uint16_t crtcIndexPort = 0x3D4;
+inline constexpr uint16_t crtcDataPort = 0x3D5;
+inline constexpr uint16_t inputStatus1Port = 0x3DA;
+
+// ---- Sequencer (3C4h/3C5h) --------------------------------------------------
+inline constexpr uint8_t seqReset = 0x00;
+inline constexpr uint8_t seqClockingMode = 0x01;
+inline constexpr uint8_t seqMapMask = 0x02;
+inline constexpr uint8_t seqCharacterMapSelect = 0x03;
+inline constexpr uint8_t seqMemoryMode = 0x04;
+
+inline constexpr uint8_t resetAsynchronous = 0x01;     // bit 0 clear: asynchronous reset
+inline constexpr uint8_t resetRunning = 0x03;          // both reset bits set: running
+
+inline constexpr uint8_t memoryModeExtended = 0x02;    // all 256 KB addressable
+inline constexpr uint8_t memoryModeOddEvenOff = 0x04;
+inline constexpr uint8_t memoryModeChain4 = 0x08;
+
+inline constexpr uint8_t allPlanes = 0x0F;             // Map Mask: planes 0-3
+
+// ---- CRT Controller (3D4h/3D5h) ---------------------------------------------
+inline constexpr uint8_t crtcOverflow = 0x07;
+inline constexpr uint8_t crtcMaximumScanLine = 0x09;
+inline constexpr uint8_t crtcStartAddressHigh = 0x0C;
+inline constexpr uint8_t crtcStartAddressLow = 0x0D;
+inline constexpr uint8_t crtcVerticalRetraceEnd = 0x11;
+inline constexpr uint8_t crtcOffset = 0x13;
+inline constexpr uint8_t crtcUnderlineLocation = 0x14;
+inline constexpr uint8_t crtcModeControl = 0x17;
+inline constexpr uint8_t crtcLineCompare = 0x18;
+inline constexpr uint8_t crtcLastProtected = 0x07;     // 00h-07h are write-protected
+
+inline constexpr uint8_t retraceEndProtect = 0x80;     // in 11h: protects 00h-07h
+inline constexpr uint8_t overflowLineCompare8 = 0x10;  // in 07h: the one bit protection spares
+inline constexpr uint8_t scanLineDouble = 0x80;        // in 09h: each line scanned twice
+inline constexpr uint8_t scanLineLineCompare9 = 0x40;  // in 09h: bit 9 of the line compare
+inline constexpr uint8_t scanLineCountMask = 0x1F;     // in 09h: scan lines per row - 1
+inline constexpr uint8_t underlineDoubleword = 0x40;   // in 14h: doubleword addressing
+inline constexpr uint8_t modeControlByteMode = 0x40;   // in 17h: byte addressing
+
+// ---- Attribute Controller (3C0h) --------------------------------------------
+inline constexpr uint8_t attrOverscanColour = 0x11;
+inline constexpr uint8_t attrPelPanning = 0x13;
+inline constexpr uint8_t attrDisplayOn = 0x20;         // in the index byte: video enabled
+inline constexpr uint8_t attrIndexMask = 0x1F;
+
+// ---- Input Status 1 (3DAh) --------------------------------------------------
+inline constexpr uint8_t statusDisplayDisabled = 0x01; // in any retrace interval
+inline constexpr uint8_t statusVerticalRetrace = 0x08;
+
+// ---- the DAC ----------------------------------------------------------------
+inline constexpr uint8_t dacComponentMask = 0x3F;      // 6 bits a component
+
+// ---- BIOS video modes (INT 10h AH=00h) --------------------------------------
+inline constexpr uint8_t biosTextMode = 0x03;          // 80 x 25 colour text
+inline constexpr uint8_t biosGraphicsMode = 0x13;      // 320 x 200, 256 colours
+
+// An index/data register setting as one 16-bit port write: index in the low
+// byte, value in the high byte.
+constexpr uint16_t setting(uint8_t index, uint8_t value) {
+    return static_cast<uint16_t>(value << 8 | index);
+}
+
+}  // namespace vgaregs
