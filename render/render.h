@@ -106,6 +106,7 @@ void mapToViewport();
 extern ScreenPoint lineStart;
 extern int16_t segmentIndex;
 
-// Draws one frame under its own x87 control word (64-bit precision, round
-// to nearest) and puts the caller's back before it returns.
+// Draws one frame under its own rounding (the x87 control word at 64-bit
+// precision and round to nearest; natively the SSE unit's rounding to
+// nearest too) and puts the caller's back before it returns.
 void renderFrame();
