@@ -5,8 +5,9 @@
 # No -ffloat-store: it sends every variable and every long double temporary
 # through memory, some 1700 bytes of code. What it is needed for, rounding a
 # value once when it is stored, the program does itself: each float or
-# double step goes through a volatile store (roundedToFloat, roundedToDouble
-# in render/render.h, and the like in the run time and the decimal
+# double step goes through a store that the compiler must read back from
+# memory (store() in render/projection.cpp, roundedToDouble in
+# render/render.h, and the like in the run time and the decimal
 # conversion), so that no unrounded copy left in an x87 register can be read
 # in its place; conversions to integers always go through memory.
 # -mregparm=3: the first three integer arguments in registers, which saves

@@ -34,8 +34,14 @@
 
 namespace {
 
+// The word of a Map Mask write: the plane set in the high byte, the index
+// in the low one.
+uint16_t mapMaskWord(uint8_t planes) {
+    return vgaregs::setting(vgaregs::seqMapMask, planes);
+}
+
 void setMapMask(uint8_t planes) {
-    outWord(vgaregs::sequencerIndexPort, vgaregs::setting(vgaregs::seqMapMask, planes));
+    outWord(vgaregs::sequencerIndexPort, mapMaskWord(planes));
 }
 
 // Window offset of pixel (x, y) of the page, x and y inside the page.
@@ -49,13 +55,13 @@ uint8_t planePattern(int32_t x) {
     return static_cast<uint8_t>((1u << (x & 3)) * 0x11u);
 }
 
-// Rotates the plane pattern to the next column; true when it wrapped from
-// plane 3 to plane 0, that is when the next column lies in the next byte.
-bool rotatePattern(uint8_t& pattern) {
-    const bool wrapped = (pattern & 0x80) != 0;
-    pattern = static_cast<uint8_t>(pattern << 1 | pattern >> 7);
-    return wrapped;
+// The plane pattern of the next column. It comes back to 11h exactly when
+// it wraps from plane 3 to plane 0, that is when the next column lies in
+// the next byte.
+uint8_t rotated(uint8_t pattern) {
+    return static_cast<uint8_t>(pattern << 1 | pattern >> 7);
 }
+constexpr uint8_t planeZeroPattern = 0x11;
 
 void drawVertical(int32_t x, int32_t top, int32_t bottom, uint8_t colour, uint16_t pageOffset) {
     uint16_t offset = pixelOffset(pageOffset, x, top);
@@ -101,50 +107,64 @@ struct Walk {
 };
 
 // One column per pixel, left to right; the pixels of one row in one byte
-// gathered into one store.
-void walkShallow(Walk w, uint8_t colour) {
+// gathered into one store. The walks keep their state in locals, which
+// stay in registers; the count is at least 1.
+void walkShallow(const Walk& w, uint8_t colour) {
+    uint16_t offset = w.offset;
+    uint8_t pattern = w.pattern;
+    int32_t decision = w.decision;
+    int32_t count = w.count;
     uint8_t pending = 0;
-    for (int32_t count = w.count; count > 0; --count) {
-        pending = static_cast<uint8_t>(pending | w.pattern);
-        if (rotatePattern(w.pattern)) {
+    do {
+        pending = static_cast<uint8_t>(pending | pattern);
+        pattern = rotated(pattern);
+        if (pattern == planeZeroPattern) {
             setMapMask(pending);
-            storeByte(w.offset, colour);
+            storeByte(offset, colour);
             pending = 0;
-            w.offset = static_cast<uint16_t>(w.offset + 1);
+            offset = static_cast<uint16_t>(offset + 1);
         }
-        if (w.decision >= 0) {
-            w.decision += w.diagonal;
+        if (decision >= 0) {
+            decision += w.diagonal;
             if (pending != 0) {
                 setMapMask(pending);
-                storeByte(w.offset, colour);
+                storeByte(offset, colour);
                 pending = 0;
             }
-            w.offset = static_cast<uint16_t>(w.offset + w.rowStep);
+            offset = static_cast<uint16_t>(offset + w.rowStep);
         } else {
-            w.decision += w.straight;
+            decision += w.straight;
         }
-    }
+    } while (--count != 0);
     if (pending != 0) {
         setMapMask(pending);
-        storeByte(w.offset, colour);
+        storeByte(offset, colour);
     }
 }
 
-// One row per pixel; one Map Mask write and one store each.
-void walkSteep(Walk w, uint8_t colour) {
-    for (int32_t count = w.count; count > 0; --count) {
-        setMapMask(w.pattern);
-        storeByte(w.offset, colour);
-        w.offset = static_cast<uint16_t>(w.offset + w.rowStep);
-        if (w.decision >= 0) {
-            w.decision += w.diagonal;
-            if (rotatePattern(w.pattern)) {
-                w.offset = static_cast<uint16_t>(w.offset + 1);
+// One row per pixel; one Map Mask write and one store each. The word of the
+// Map Mask write changes only with the column.
+void walkSteep(const Walk& w, uint8_t colour) {
+    uint16_t offset = w.offset;
+    uint8_t pattern = w.pattern;
+    uint16_t mask = mapMaskWord(pattern);
+    int32_t decision = w.decision;
+    int32_t count = w.count;
+    do {
+        outWord(vgaregs::sequencerIndexPort, mask);
+        storeByte(offset, colour);
+        offset = static_cast<uint16_t>(offset + w.rowStep);
+        if (decision >= 0) {
+            decision += w.diagonal;
+            pattern = rotated(pattern);
+            if (pattern == planeZeroPattern) {
+                offset = static_cast<uint16_t>(offset + 1);
             }
+            mask = mapMaskWord(pattern);
         } else {
-            w.decision += w.straight;
+            decision += w.straight;
         }
-    }
+    } while (--count != 0);
 }
 
 // The steps i in [0, last] for which start + sign * i lies in [0, limit - 1];
@@ -192,6 +212,68 @@ int32_t firstReaching(int32_t k, int32_t base, Split s, uint32_t major, uint32_t
     const uint32_t need = major * (2 * (static_cast<uint32_t>(k) - s.q) - 1) - 2 * s.r;
     const uint32_t t = (need + 2 * minor - 1) / (2 * minor);
     return base + static_cast<int32_t>(t);
+}
+
+// A shallow or steep line from its left-hand end (ax, ay), as drawLine has
+// worked it out.
+struct ClipInput {
+    bool shallow;
+    int32_t major, minor;
+    int32_t ax, ay;
+    int32_t rowSign;
+    int32_t pageWidth, pageHeight;
+};
+
+// The walk's start (offset, pattern, decision value) and count for the part
+// of the line inside the page; false when no pixel of it is.
+bool clipWalk(const ClipInput& line, uint16_t pageOffset, Walk& w) {
+    // Pixel i lies at (a0 + aSign * i) on the major axis and at
+    // (b0 + bSign * m(i)) on the minor one.
+    const bool shallow = line.shallow;
+    const int32_t major = line.major;
+    const int32_t minor = line.minor;
+    const int32_t a0 = shallow ? line.ax : line.ay;
+    const int32_t aSign = shallow ? 1 : line.rowSign;
+    const int32_t aLimit = shallow ? line.pageWidth : line.pageHeight;
+    const int32_t b0 = shallow ? line.ay : line.ax;
+    const int32_t bSign = shallow ? line.rowSign : 1;
+    const int32_t bLimit = shallow ? line.pageHeight : line.pageWidth;
+    const auto uMajor = static_cast<uint32_t>(major);
+    const auto uMinor = static_cast<uint32_t>(minor);
+
+    int32_t first = 0, last = 0, minorLo = 0, minorHi = 0;
+    if (!stepsInside(a0, aSign, aLimit, major, first, last) ||
+        !stepsInside(b0, bSign, bLimit, minor, minorLo, minorHi)) {
+        return false;
+    }
+    const Split atFirst = first == 0 ? Split{0, 0} : split(uMajor, uMinor, first);
+    const int32_t mFirst = minorSteps(atFirst, uMajor);
+    const int32_t mLast = last == major ? minor : minorSteps(split(uMajor, uMinor, last), uMajor);
+    if (mLast < minorLo || mFirst > minorHi) {
+        return false;
+    }
+    if (mLast > minorHi) {
+        last = firstReaching(minorHi + 1, first, atFirst, uMajor, uMinor) - 1;
+    }
+    Split atStart = atFirst;
+    if (mFirst < minorLo) {
+        first = firstReaching(minorLo, first, atFirst, uMajor, uMinor);
+        atStart = split(uMajor, uMinor, first);
+    }
+
+    // The first visible pixel and the decision value the loop has there.
+    const int32_t mStart = minorSteps(atStart, uMajor);
+    const int32_t a = aSign > 0 ? a0 + first : a0 - first;
+    const int32_t b = bSign > 0 ? b0 + mStart : b0 - mStart;
+    const int32_t x = shallow ? a : b;
+    const int32_t y = shallow ? b : a;
+    const bool carried = mStart != static_cast<int32_t>(atStart.q);
+
+    w.offset = pixelOffset(pageOffset, x, y);
+    w.pattern = planePattern(x);
+    w.decision = 2 * static_cast<int32_t>(atStart.r) + 2 * minor - major - (carried ? 2 * major : 0);
+    w.count = last - first + 1;
+    return true;
 }
 
 }  // namespace
@@ -242,57 +324,27 @@ void drawLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint16_t colour, u
         rowSign = -1;
     }
 
-    // Pixel i lies at (a0 + aSign * i) on the major axis and at
-    // (b0 + bSign * m(i)) on the minor one.
     const bool shallow = dy <= dx;
     const int32_t major = shallow ? dx : dy;
     const int32_t minor = shallow ? dy : dx;
-    const int32_t a0 = shallow ? ax : ay;
-    const int32_t aSign = shallow ? 1 : rowSign;
-    const int32_t aLimit = shallow ? pageWidth : pageHeight;
-    const int32_t b0 = shallow ? ay : ax;
-    const int32_t bSign = shallow ? rowSign : 1;
-    const int32_t bLimit = shallow ? pageHeight : pageWidth;
-    const auto uMajor = static_cast<uint32_t>(major);
-    const auto uMinor = static_cast<uint32_t>(minor);
-
-    int32_t first = 0, last = 0, minorLo = 0, minorHi = 0;
-    if (!stepsInside(a0, aSign, aLimit, major, first, last) ||
-        !stepsInside(b0, bSign, bLimit, minor, minorLo, minorHi)) {
-        return;
-    }
-    const Split atFirst = first == 0 ? Split{0, 0} : split(uMajor, uMinor, first);
-    const int32_t mFirst = minorSteps(atFirst, uMajor);
-    const int32_t mLast = last == major ? minor : minorSteps(split(uMajor, uMinor, last), uMajor);
-    if (mLast < minorLo || mFirst > minorHi) {
-        return;
-    }
-    if (mLast > minorHi) {
-        last = firstReaching(minorHi + 1, first, atFirst, uMajor, uMinor) - 1;
-    }
-    Split atStart = atFirst;
-    if (mFirst < minorLo) {
-        first = firstReaching(minorLo, first, atFirst, uMajor, uMinor);
-        atStart = split(uMajor, uMinor, first);
-    }
-
-    // The first visible pixel and the decision value the loop has there.
-    const int32_t mStart = minorSteps(atStart, uMajor);
-    const int32_t a = aSign > 0 ? a0 + first : a0 - first;
-    const int32_t b = bSign > 0 ? b0 + mStart : b0 - mStart;
-    const int32_t x = shallow ? a : b;
-    const int32_t y = shallow ? b : a;
-    const bool carried = mStart != static_cast<int32_t>(atStart.q);
-
     Walk w{};
-    w.offset = pixelOffset(pageOffset, x, y);
-    w.pattern = planePattern(x);
     w.straight = 2 * minor;
     w.diagonal = 2 * minor - 2 * major;
-    w.decision = 2 * static_cast<int32_t>(atStart.r) + 2 * minor - major -
-                 (carried ? 2 * major : 0);
     w.rowStep = rowSign > 0 ? bytesPerLine : static_cast<uint16_t>(-bytesPerLine);
-    w.count = last - first + 1;
+    const int32_t top = rowSign > 0 ? ay : by;
+    const int32_t bottom = rowSign > 0 ? by : ay;
+    if (ax >= 0 && bx < pageWidth && top >= 0 && bottom < pageHeight) {
+        // Wholly inside the page: the walk starts at the left-hand end.
+        w.offset = pixelOffset(pageOffset, ax, ay);
+        w.pattern = planePattern(ax);
+        w.decision = 2 * minor - major;
+        w.count = major + 1;
+    } else {
+        const ClipInput line{shallow, major, minor, ax, ay, rowSign, pageWidth, pageHeight};
+        if (!clipWalk(line, pageOffset, w)) {
+            return;
+        }
+    }
     if (shallow) {
         walkShallow(w, value);
     } else {

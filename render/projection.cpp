@@ -3,9 +3,9 @@
 // Every step is written as one expression in long double (80-bit extended
 // precision on x87, both natively and in the real-mode build) and stored into
 // its float, double or 16-bit destination, so that each step is rounded once,
-// when stored, and the next step reads the stored value. Floats are rounded
-// through roundedToFloat, conversions to 16-bit integers through nearest(),
-// never through a truncating cast.
+// when stored, and the next step reads the stored value. Floats are stored
+// through store() below, conversions to 16-bit integers through
+// storeNearest(), never through a truncating cast.
 #include "render/render.h"
 
 #include "platform/platform.h"
@@ -35,27 +35,6 @@ extern const int16_t virtualMaxX = 799;
 // horizontal one on purpose.
 extern const int16_t virtualMaxY = 899;
 
-int16_t nearest(long double v) {
-    // Rounded results from -32768 to 32767 come from v in [-32768.5, 32767.5);
-    // -32768.5 goes to the even -32768. NaN fails both comparisons.
-    if (!(v >= -32768.5L && v < 32767.5L)) {
-        return -32768;
-    }
-    // The cast truncates toward zero whatever the FPU's rounding mode; the
-    // fraction left over is exact, since v has far fewer than 64 integer bits.
-    int32_t whole = static_cast<int32_t>(v);
-    long double fraction = v - static_cast<long double>(whole);
-    if (fraction > 0.5L || (fraction == 0.5L && (whole & 1) != 0)) {
-        ++whole;
-    } else if (fraction < -0.5L || (fraction == -0.5L && (whole & 1) != 0)) {
-        --whole;
-    }
-    if (whole > 32767) {
-        return -32768;
-    }
-    return static_cast<int16_t>(whole);
-}
-
 // All three sines first, then the three cosines, every frame afresh.
 void updateTrig() {
     for (int16_t axis = 0; axis < 3; ++axis) {
@@ -66,32 +45,57 @@ void updateTrig() {
     }
 }
 
+namespace {
+
+// Stores v into `to`, rounded to its type, and then has the compiler forget
+// what it holds in registers: each later step reads the stored value from
+// memory (on the x87 the unrounded one would otherwise stay in a register
+// and be read in its place), and the sines, cosines and translations are
+// taken from memory by the instructions that use them, rather than kept on
+// the x87's eight registers and spilled as 80-bit values.
+template <typename T>
+inline void store(T& to, long double v) {
+    to = static_cast<T>(v);
+    asm volatile("" : "+m"(to) : : "memory");
+}
+
+}  // namespace
+
 void projectPoint() {
     using Ext = long double;
-    const Ext s0 = sines[0], s1 = sines[1], s2 = sines[2];
-    const Ext c0 = cosines[0], c1 = cosines[1], c2 = cosines[2];
-
     // Mirror in x, then turn in the x-z plane, the x-y plane and the y-z
     // plane, then place the point in front of the eye.
-    workPoint.x = roundedToFloat(-static_cast<Ext>(workPoint.x));
-    tempP = roundedToFloat(workPoint.x * c0 - workPoint.z * s0);
-    tempQ = roundedToFloat(workPoint.x * s0 + workPoint.z * c0);
-    workPoint.x = roundedToFloat((tempP * c1 + workPoint.y * s1) + translationX);
-    tempR = roundedToFloat(workPoint.y * c1 - tempP * s1);
-    workPoint.z = roundedToFloat((tempQ * c2 - tempR * s2) + translationZ);
-    workPoint.y = roundedToFloat((tempR * c2 + tempQ * s2) + translationY);
+    store(workPoint.x, -static_cast<Ext>(workPoint.x));
+    store(tempP, workPoint.x * static_cast<Ext>(cosines[0]) - workPoint.z * static_cast<Ext>(sines[0]));
+    store(tempQ, workPoint.x * static_cast<Ext>(sines[0]) + workPoint.z * static_cast<Ext>(cosines[0]));
+    store(workPoint.x, (tempP * static_cast<Ext>(cosines[1]) + workPoint.y * static_cast<Ext>(sines[1])) + translationX);
+    store(tempR, workPoint.y * static_cast<Ext>(cosines[1]) - tempP * static_cast<Ext>(sines[1]));
+    store(workPoint.z, (tempQ * static_cast<Ext>(cosines[2]) - tempR * static_cast<Ext>(sines[2])) + translationZ);
+    store(workPoint.y, (tempR * static_cast<Ext>(cosines[2]) + tempQ * static_cast<Ext>(sines[2])) + translationY);
 
     // Perspective division: the product first, then the quotient.
-    screenPoint.x = nearest(static_cast<Ext>(workPoint.x) * viewDistance / workPoint.z);
-    screenPoint.y = nearest(static_cast<Ext>(workPoint.y) * viewDistance / workPoint.z);
+    storeNearest(screenPoint.x, static_cast<Ext>(workPoint.x) * viewDistance / workPoint.z);
+    storeNearest(screenPoint.y, static_cast<Ext>(workPoint.y) * viewDistance / workPoint.z);
 }
+
+namespace {
+
+// a + b stored as a 16-bit integer: the sum of two integers is exact, so
+// nearest() of it is the sum itself where it fits and -32768 where it does
+// not, worked out here in integers.
+int16_t storedSum(int16_t a, int16_t b) {
+    const int32_t sum = int32_t{a} + b;
+    return sum < -32768 || sum > 32767 ? int16_t{-32768} : static_cast<int16_t>(sum);
+}
+
+}  // namespace
 
 void mapToViewport() {
     using Ext = long double;
-    screenPoint.x = nearest(static_cast<Ext>(screenPoint.x) + virtualCentreX);
-    screenPoint.y = nearest(static_cast<Ext>(screenPoint.y) + virtualCentreY);
-    scaleX = roundedToFloat(static_cast<Ext>(viewportMaxX) / virtualMaxX);
-    scaleY = roundedToFloat(static_cast<Ext>(viewportMaxY) / virtualMaxY);
-    screenPoint.x = nearest(static_cast<Ext>(screenPoint.x) * scaleX);
-    screenPoint.y = nearest(static_cast<Ext>(screenPoint.y) * scaleY);
+    screenPoint.x = storedSum(screenPoint.x, virtualCentreX);
+    screenPoint.y = storedSum(screenPoint.y, virtualCentreY);
+    store(scaleX, static_cast<Ext>(viewportMaxX) / virtualMaxX);
+    store(scaleY, static_cast<Ext>(viewportMaxY) / virtualMaxY);
+    storeNearest(screenPoint.x, static_cast<Ext>(screenPoint.x) * scaleX);
+    storeNearest(screenPoint.y, static_cast<Ext>(screenPoint.y) * scaleY);
 }

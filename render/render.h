@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 
 struct LogoSegment {
     int16_t x1, y1, z1;
@@ -44,24 +45,57 @@ extern const int16_t virtualCentreY;
 extern const int16_t virtualMaxX;
 extern const int16_t virtualMaxY;
 
-// v rounded to single or double precision, through memory: on the x87 a
-// plain conversion may leave the unrounded value in a register, and the
-// compiler may read that back in place of the stored one (as it may without
+// v rounded to double precision, through memory: on the x87 a plain
+// conversion may leave the unrounded value in a register, and the compiler
+// may read that back in place of the stored one (as it may without
 // -ffloat-store, which costs far more code). The volatile store rounds, and
-// the load gives back exactly the stored value.
-inline float roundedToFloat(long double v) {
-    volatile float stored = static_cast<float>(v);
-    return stored;
-}
+// the load gives back exactly the stored value. (The projection stores its
+// floats in the same spirit, straight into its variables.)
 inline double roundedToDouble(long double v) {
     volatile double stored = static_cast<double>(v);
     return stored;
 }
 
-// v rounded to the nearest integer, halfway cases to the even neighbour,
-// whatever rounding mode the FPU is in; a NaN or a value whose rounded result
-// does not fit in 16 bits gives -32768 (as an x87 integer store does).
-int16_t nearest(long double v);
+// nearest(v): v rounded to the nearest integer, halfway cases to the even
+// neighbour; a NaN or a value whose rounded result does not fit in 16 bits
+// gives -32768 (as an x87 integer store does). It takes the rounding of the
+// x87 control word, which renderFrame sets to nearest for the whole frame.
+// storeNearest stores it into `to` itself, with no copy in between.
+//
+// Rounded results from -32768 to 32767 come from v in [-32768.5, 32767.5)
+// (-32768.5 goes to the even -32768); v is compared with both ends first,
+// and NaN fails both comparisons. A 387 would store -32768 for the others
+// by itself, but DOSBox's FPU wraps them, so they never reach the store.
+// Written for the x87 in both builds: x86-64's long double is the x87's.
+static_assert(std::numeric_limits<long double>::digits == 64, "long double is not the x87's");
+inline constexpr float nearestLow = -32768.5f;
+inline constexpr float nearestHigh = 32767.5f;
+[[gnu::always_inline]] inline void storeNearest(int16_t& to, long double v) {
+    // After fcom, C0 (bit 0 of AH) is set when v is below the operand or
+    // when the two are unordered.
+    asm("fcoms %[low]\n\t"
+        "fnstsw %%ax\n\t"
+        "testb $1, %%ah\n\t"
+        "jnz 1f\n\t"
+        "fcoms %[high]\n\t"
+        "fnstsw %%ax\n\t"
+        "testb $1, %%ah\n\t"
+        "jz 1f\n\t"
+        "fistps %[to]\n\t"
+        "jmp 2f\n"
+        "1:\n\t"
+        "fstp %%st(0)\n\t"
+        "movw $-32768, %[to]\n"
+        "2:"
+        : [to] "=m"(to)
+        : "t"(v), [low] "m"(nearestLow), [high] "m"(nearestHigh)
+        : "ax", "cc", "st");
+}
+inline int16_t nearest(long double v) {
+    int16_t whole;
+    storeNearest(whole, v);
+    return whole;
+}
 
 void updateTrig();
 void projectPoint();
@@ -72,4 +106,7 @@ void mapToViewport();
 extern ScreenPoint lineStart;
 extern int16_t segmentIndex;
 
+// Draws one frame under its own rounding (the x87 control word at 64-bit
+// precision and round to nearest; natively the SSE unit's rounding to
+// nearest too) and puts the caller's back before it returns.
 void renderFrame();

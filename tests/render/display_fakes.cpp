@@ -1,17 +1,22 @@
 #include "tests/render/display_fakes.h"
 
+#include <cmath>
+
 #include "line/line.h"
+#include "platform/platform.h"
 #include "render/render.h"
 #include "vga/vga.h"
 
 namespace fakes {
 
 std::vector<Record> calls;
+std::vector<TrigCall> trigCalls;
 std::function<void()> onClear;
 std::function<void()> afterLine;
 
 void reset() {
     calls.clear();
+    trigCalls.clear();
     onClear = nullptr;
     afterLine = nullptr;
 }
@@ -23,6 +28,14 @@ Record snapshot(Call call) {
     for (int i = 0; i < 3; ++i) {
         r.sines[i] = ::sines[i];
     }
+    r.workPoint = ::workPoint;
+    r.tempP = ::tempP;
+    r.tempQ = ::tempQ;
+    r.tempR = ::tempR;
+    r.scaleX = ::scaleX;
+    r.scaleY = ::scaleY;
+    asm volatile("fnstcw %0" : "=m"(r.controlWord));
+    r.trigCallsBefore = trigCalls.size();
     return r;
 }
 }  // namespace
@@ -57,4 +70,14 @@ void flipPage(uint16_t panX, uint16_t panY) {
     r.panX = panX;
     r.panY = panY;
     fakes::calls.push_back(r);
+}
+
+double sine(double x) {
+    fakes::trigCalls.push_back({fakes::Trig::Sine, x});
+    return std::sin(x);
+}
+
+double cosine(double x) {
+    fakes::trigCalls.push_back({fakes::Trig::Cosine, x});
+    return std::cos(x);
 }

@@ -2,7 +2,9 @@
 // order, their arguments and the colour that follows the zoom.
 #include <gtest/gtest.h>
 
+#include <cfenv>
 #include <cmath>
+#include <cstdint>
 #include <random>
 #include <string>
 #include <utility>
@@ -71,10 +73,13 @@ TEST_F(RenderFrame, ProjectsWithTheCurrentAnglesEveryFrame) {
         fakes::reset();
         renderFrame();
         expectFrame(view, 33, "angles " + std::to_string(a[0]));
-        // updateTrig ran before the page was cleared.
+        // updateTrig ran before the page was cleared, and nothing else
+        // asked for a sine or a cosine in the frame.
         for (int i = 0; i < 3; ++i) {
             EXPECT_EQ(fakes::calls.front().sines[i], std::sin(a[i]));
         }
+        EXPECT_EQ(fakes::calls.front().trigCallsBefore, 6u);
+        EXPECT_EQ(fakes::trigCalls.size(), 6u);
     }
 }
 
@@ -99,6 +104,95 @@ TEST_F(RenderFrame, PageOffsetIsReadAfreshForEveryLine) {
     }
     EXPECT_EQ(segmentIndex, logoSegmentCount);
     hiddenPageOffset = 0;
+}
+
+// ---- the frame's own rounding -------------------------------------------------
+
+uint16_t x87ControlWord() {
+    uint16_t word;
+    asm volatile("fnstcw %0" : "=m"(word));
+    return word;
+}
+
+void setX87ControlWord(uint16_t word) {
+    asm volatile("fldcw %0" : : "m"(word));
+}
+
+constexpr uint16_t roundingField = 0x0C00;   // bits 10 and 11: 00b to nearest
+constexpr uint16_t precisionField = 0x0300;  // bits 8 and 9: 11b 64 bits, 10b 53, 00b 24
+
+// Whatever rounding the caller left (any of the four rounding modes, or a
+// shorter precision for the x87's results), every store of the frame
+// rounds to nearest, ties to even, from 64-bit results: each segment's
+// second end point leaves the very bits of the round-to-nearest reference in
+// every variable of the projection, and the lines end where they do. The
+// caller's control word is back when renderFrame returns.
+TEST_F(RenderFrame, RoundsToNearestWhateverRoundingTheCallerLeft) {
+    struct Caller {
+        const char* what;
+        int mode;
+        uint16_t precision;
+    };
+    const Caller callers[] = {
+        {"to nearest", FE_TONEAREST, 0x0300},  {"upward", FE_UPWARD, 0x0300},
+        {"downward", FE_DOWNWARD, 0x0300},     {"toward zero", FE_TOWARDZERO, 0x0300},
+        {"53-bit precision", FE_TONEAREST, 0x0200}, {"24-bit precision, upward", FE_UPWARD, 0x0000},
+    };
+    const uint16_t tests = x87ControlWord();
+    ASSERT_EQ(tests & (roundingField | precisionField), precisionField);
+    std::mt19937 random(1122);
+    std::uniform_real_distribution<double> angle(-30.0, 30.0);
+    int differing = 0;  // stores that a directed rounding would have changed
+    for (int trial = 0; trial < 12; ++trial) {
+        const int16_t distance = trial % 3 == 0 ? 707 : 500;
+        const reference::View view = reference::drawingView(angle(random), angle(random), angle(random), distance);
+        std::vector<reference::Projection> want;
+        for (int k = 0; k < logoSegmentCount; ++k) {
+            const LogoSegment& s = logoSegments[k];
+            want.push_back(reference::project(view, s.x2, s.y2, s.z2));
+        }
+        for (const Caller& c : callers) {
+            support::applyView(view);
+            fakes::reset();
+            std::fesetround(c.mode);
+            setX87ControlWord(static_cast<uint16_t>((x87ControlWord() & ~precisionField) | c.precision));
+            const uint16_t before = x87ControlWord();
+            renderFrame();
+            const uint16_t after = x87ControlWord();
+            setX87ControlWord(tests);
+            std::fesetround(FE_TONEAREST);
+
+            const std::string what = std::string(c.what) + ", trial " + std::to_string(trial);
+            EXPECT_EQ(after, before) << what;
+            ASSERT_EQ(fakes::calls.size(), static_cast<size_t>(logoSegmentCount) + 2) << what;
+            for (int k = 0; k < logoSegmentCount; ++k) {
+                const fakes::Record& r = fakes::calls[k + 1];
+                const reference::Projection& w = want[static_cast<size_t>(k)];
+                const std::string where = what + ", entry " + std::to_string(k);
+                ASSERT_EQ(r.controlWord & (roundingField | precisionField), precisionField) << where;
+                ASSERT_EQ(r.tempP, w.p) << where;
+                ASSERT_EQ(r.tempQ, w.q) << where;
+                ASSERT_EQ(r.tempR, w.r) << where;
+                ASSERT_EQ(r.workPoint.x, w.X) << where;
+                ASSERT_EQ(r.workPoint.y, w.Y) << where;
+                ASSERT_EQ(r.workPoint.z, w.Z) << where;
+                ASSERT_EQ(r.scaleX, w.scaleX) << where;
+                ASSERT_EQ(r.scaleY, w.scaleY) << where;
+                ASSERT_EQ(r.x2, w.column) << where;
+                ASSERT_EQ(r.y2, w.row) << where;
+            }
+        }
+        // The reference's stores rounded upward instead: the cases do tell
+        // the modes apart.
+        std::fesetround(FE_UPWARD);
+        for (int k = 0; k < logoSegmentCount; ++k) {
+            const LogoSegment& s = logoSegments[k];
+            const reference::Projection up = reference::project(view, s.x2, s.y2, s.z2);
+            differing += up.p != want[static_cast<size_t>(k)].p;
+        }
+        std::fesetround(FE_TONEAREST);
+    }
+    EXPECT_GT(differing, 100);
 }
 
 // An edge seen end on projects both ends to one pixel, and is still drawn.

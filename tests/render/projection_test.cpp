@@ -8,6 +8,7 @@
 #include <random>
 
 #include "render/render.h"
+#include "tests/render/display_fakes.h"
 #include "tests/render/reference.h"
 #include "tests/render/support.h"
 
@@ -82,19 +83,33 @@ const NearestCase nearestCases[] = {
     {-std::numeric_limits<long double>::quiet_NaN(), -32768},
 };
 
-TEST(Nearest, TiesToEvenAndMinus32768OutOfRangeInEveryRoundingMode) {
+// nearest rounds as the x87 control word says; renderFrame sets it to
+// nearest for the frame (its own test runs it in every rounding mode), and
+// round to nearest is also what the tests run in.
+TEST(Nearest, TiesToEvenAndMinus32768OutOfRange) {
+    ASSERT_EQ(std::fegetround(), FE_TONEAREST);
+    for (const NearestCase& c : nearestCases) {
+        EXPECT_EQ(nearest(c.value), c.expected) << "value " << static_cast<double>(c.value);
+    }
+}
+
+// NaN and values that no rounding brings into the 16-bit range give -32768
+// in every rounding mode: the check that keeps them from the integer store
+// does not depend on the mode.
+TEST(Nearest, Minus32768OutOfRangeInEveryRoundingMode) {
     const int modes[] = {FE_TONEAREST, FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO};
     const int saved = std::fegetround();
     for (int mode : modes) {
-        std::fesetround(mode);
         for (const NearestCase& c : nearestCases) {
+            if (!std::isnan(c.value) && std::fabs(c.value) < 32769.0L) {
+                continue;
+            }
+            std::fesetround(mode);
             const int16_t got = nearest(c.value);
             std::fesetround(saved);
-            EXPECT_EQ(got, c.expected) << "value " << static_cast<double>(c.value) << " mode " << mode;
-            std::fesetround(mode);
+            EXPECT_EQ(got, -32768) << "value " << static_cast<double>(c.value) << " mode " << mode;
         }
     }
-    std::fesetround(saved);
 }
 
 TEST(Nearest, AgreesWithRoundToNearestEvenOnDenseValues) {
@@ -134,6 +149,27 @@ TEST(UpdateTrig, TakesSineAndCosineOfTheFullAngle) {
     EXPECT_GT(cosines[1], 1.0 - 1e-10);
 }
 
+// The order of the machine's calls, as the recording fakes saw them: the
+// three sines, then the three cosines, each of its own angle.
+TEST(UpdateTrig, TakesTheThreeSinesFirstThenTheThreeCosines) {
+    angles[0] = 0.25;
+    angles[1] = -1.5;
+    angles[2] = 1000.75;
+    fakes::reset();
+    updateTrig();
+    using fakes::Trig;
+    const std::vector<fakes::TrigCall> want = {
+        {Trig::Sine, 0.25},   {Trig::Sine, -1.5},   {Trig::Sine, 1000.75},
+        {Trig::Cosine, 0.25}, {Trig::Cosine, -1.5}, {Trig::Cosine, 1000.75},
+    };
+    EXPECT_EQ(fakes::trigCalls, want);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(sines[i], std::sin(angles[i])) << i;
+        EXPECT_EQ(cosines[i], std::cos(angles[i])) << i;
+    }
+    fakes::reset();
+}
+
 // ---- projectPoint and mapToViewport --------------------------------------------
 
 struct PointCase {
@@ -167,6 +203,154 @@ TEST(Projection, FixedCasesAtAnglesZero) {
     }
     EXPECT_EQ(scaleX, static_cast<float>(359.0 / 799.0));
     EXPECT_EQ(scaleY, static_cast<float>(299.0 / 899.0));
+}
+
+// mapToViewport alone, at the ends of the 16-bit range: a sum with the
+// virtual centre that does not fit is stored as -32768, as nearest() stores
+// any result out of range, and then scaled. Scales 0.44931164 and 0.33259177.
+TEST(Projection, CentreSumsThatDoNotFitGiveMinus32768) {
+    struct Case {
+        int16_t x, y;
+        int16_t column, row;
+    };
+    const Case cases[] = {
+        {32368, 32468, 14723, 10898},     // sums 32767: 14722.59, 10898.03
+        {32369, 32469, -14723, -10898},   // sums 32768 do not fit: -32768 x the scales
+        {32767, 32767, -14723, -10898},
+        {-32768, -32768, -14544, -10799}, // sums -32369 and -32469
+        {-400, -300, 0, 0},               // sums -1: -0.45 and -0.33
+    };
+    support::applyView(reference::drawingView(0, 0, 0, 500));
+    for (const Case& c : cases) {
+        screenPoint = ScreenPoint{c.x, c.y};
+        mapToViewport();
+        EXPECT_EQ(screenPoint.x, c.column) << c.x;
+        EXPECT_EQ(screenPoint.y, c.row) << c.y;
+    }
+}
+
+// Turns worked out by hand, for the point (12, -7, 5) at distance 500:
+// quarter and half turns, whose sines and cosines are 0 and 1 or -1 but
+// for the doubles' last bits, and a turn whose sine and cosine are 0.6 and
+// 0.8. The mirrored point is (-12, -7, 5); each line gives the turned and
+// placed point (X, Y, Z), the projection X*500/Z and Y*500/Z, and the
+// column and row (projection plus 399 and 299, times 359/799 and 299/899).
+TEST(Projection, TurnsWorkedOutByHand) {
+    const double quarter = std::acos(-1.0) / 2;
+    const double half = std::acos(-1.0);
+    const double threeFourFive = std::atan2(0.6, 0.8);
+    struct Case {
+        const char* what;
+        double angles[3];
+        int16_t column, row;
+    };
+    const Case cases[] = {
+        // x-z quarter turn: (p, q) = (-z, x) = (-5, -12); X = -5 + 10, Y = -7,
+        // Z = -12 - 210 = -222; -11.26 and 15.77 round to -11 and 16;
+        // 388 x 0.4493 = 174.33, 315 x 0.3326 = 104.77.
+        {"quarter turn in x-z", {quarter, 0, 0}, 174, 105},
+        // x-y quarter turn: X = y + 10 = 3, r = -p = 12, Z = 5 - 210 = -205,
+        // Y = r = 12: -7.32 and -29.27; 392 x 0.4493 = 176.13, 270 x 0.3326 = 89.80.
+        {"quarter turn in x-y", {0, quarter, 0}, 176, 90},
+        // y-z quarter turn: X = -12 + 10 = -2, Z = -r - 210 = 7 - 210 = -203,
+        // Y = q = 5: 4.93 and -12.32; 404 x 0.4493 = 181.52, 287 x 0.3326 = 95.45.
+        {"quarter turn in y-z", {0, 0, quarter}, 182, 95},
+        // x-z half turn: (p, q) = (12, -5): X = 22, Y = -7, Z = -215: -51.16
+        // and 16.28; 348 x 0.4493 = 156.36, 315 x 0.3326 = 104.77.
+        {"half turn in x-z", {half, 0, 0}, 156, 105},
+        // 0.6 and 0.8: p = -12 x 0.8 - 5 x 0.6 = -12.6, q = -12 x 0.6 + 5 x 0.8
+        // = -3.2: X = -2.6, Y = -7, Z = -213.2: 6.10 and 16.42;
+        // 405 x 0.4493 = 181.97, 315 x 0.3326 = 104.77.
+        {"0.6 and 0.8 in x-z", {threeFourFive, 0, 0}, 182, 105},
+        // All three quarter turns: (p, q) = (-5, -12); X = y + 10 = 3,
+        // r = -p = 5; Z = -r - 210 = -215, Y = q = -12: -6.98 and 27.91;
+        // 392 x 0.4493 = 176.13, 327 x 0.3326 = 108.76.
+        {"quarter turns in all three", {quarter, quarter, quarter}, 176, 109},
+    };
+    for (const Case& c : cases) {
+        support::applyView(reference::drawingView(c.angles[0], c.angles[1], c.angles[2], 500));
+        updateTrig();
+        const ScreenPoint got = support::projectAndMap(12, -7, 5);
+        EXPECT_EQ(got.x, c.column) << c.what;
+        EXPECT_EQ(got.y, c.row) << c.what;
+    }
+}
+
+// The projection as one matrix: the mirror and the three turns composed in
+// 113-bit arithmetic from the sines and cosines the frame uses, then the
+// translation, the perspective division and the viewport mapping, each
+// integer rounding done on the nearly exact value. The renderer rounds every
+// step to a float instead, which moves a projected value by at most about
+// 1e-4 here, so cases that come within 1e-3 of a halfway point are left out.
+TEST(Projection, AgreesWithTheComposedTurnsInHighPrecision) {
+    using Q = __float128;
+    const auto floorQ = [](Q v) {
+        auto whole = static_cast<long long>(v);  // toward zero
+        if (static_cast<Q>(whole) > v) {
+            --whole;
+        }
+        return whole;
+    };
+    const Q half = static_cast<Q>(0.5);
+    const auto roundQ = [&](Q v) { return v - floorQ(v) < half ? floorQ(v) : floorQ(v) + 1; };
+    const auto nearHalf = [&](Q v) {
+        const Q off = v - floorQ(v) - half;
+        return off > static_cast<Q>(-1e-3) && off < static_cast<Q>(1e-3);
+    };
+    std::mt19937 random(31337);
+    std::uniform_real_distribution<double> angle(-50.0, 50.0);
+    std::uniform_int_distribution<int> steps(-56, 23), corner(0, 2 * logoSegmentCount - 1);
+    const Q scaleXQ = static_cast<float>(359.0L / 799);
+    const Q scaleYQ = static_cast<float>(299.0L / 899);
+    int compared = 0, left = 0;
+    for (int trial = 0; trial < 20000; ++trial) {
+        const auto distance = static_cast<int16_t>(500 + 9 * steps(random));
+        const reference::View view = reference::drawingView(angle(random), angle(random), angle(random), distance);
+        support::applyView(view);
+        updateTrig();
+        const int k = corner(random);
+        const LogoSegment& s = logoSegments[k / 2];
+        const float point[3] = {static_cast<float>(k % 2 ? s.x2 : s.x1), static_cast<float>(k % 2 ? s.y2 : s.y1),
+                                static_cast<float>(k % 2 ? s.z2 : s.z1)};
+
+        // Mirror, then x-z, x-y and y-z turns, as matrices acting on (x, y, z).
+        const Q c0 = cosines[0], s0 = sines[0], c1 = cosines[1], s1 = sines[1], c2 = cosines[2], s2 = sines[2];
+        const Q mirror[3][3] = {{-1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+        const Q turnXZ[3][3] = {{c0, 0, -s0}, {0, 1, 0}, {s0, 0, c0}};
+        const Q turnXY[3][3] = {{c1, s1, 0}, {-s1, c1, 0}, {0, 0, 1}};
+        const Q turnYZ[3][3] = {{1, 0, 0}, {0, c2, s2}, {0, -s2, c2}};
+        const auto times = [](const Q (&a)[3][3], const Q (&b)[3][3], Q (&out)[3][3]) {
+            for (int i = 0; i < 3; ++i) {
+                for (int j = 0; j < 3; ++j) {
+                    out[i][j] = a[i][0] * b[0][j] + a[i][1] * b[1][j] + a[i][2] * b[2][j];
+                }
+            }
+        };
+        Q m1[3][3], m2[3][3], m[3][3];
+        times(turnXZ, mirror, m1);
+        times(turnXY, m1, m2);
+        times(turnYZ, m2, m);
+        Q turned[3];
+        for (int i = 0; i < 3; ++i) {
+            turned[i] = m[i][0] * point[0] + m[i][1] * point[1] + m[i][2] * point[2];
+        }
+        const Q X = turned[0] + view.translation[0];
+        const Q Y = turned[1] + view.translation[1];
+        const Q Z = turned[2] + view.translation[2];
+        const Q projectedX = X * distance / Z;
+        const Q projectedY = Y * distance / Z;
+        const Q mappedX = static_cast<Q>(roundQ(projectedX) + 399) * scaleXQ;
+        const Q mappedY = static_cast<Q>(roundQ(projectedY) + 299) * scaleYQ;
+        if (nearHalf(projectedX) || nearHalf(projectedY) || nearHalf(mappedX) || nearHalf(mappedY)) {
+            ++left;
+            continue;
+        }
+        ++compared;
+        const ScreenPoint got = support::projectAndMap(point[0], point[1], point[2]);
+        ASSERT_EQ(got.x, roundQ(mappedX)) << "trial " << trial;
+        ASSERT_EQ(got.y, roundQ(mappedY)) << "trial " << trial;
+    }
+    EXPECT_GT(compared, 19000) << left << " left out";
 }
 
 TEST(Projection, AtAnglesZeroXGoesRightYGoesUpLargerZIsNearer) {
