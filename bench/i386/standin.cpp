@@ -95,6 +95,7 @@ void enableInterrupts() {}
 
 void biosSetVideoMode(uint8_t) { inputStatusPhase = 0; }
 void biosSetCursor(uint8_t, uint8_t, uint8_t) {}
+DisplayCombination biosDisplayCombination() { return DisplayCombination{0x1A, 0x08}; }  // a VGA
 bool biosKeyWaiting() { return harnessKeyPoll(); }
 
 uint16_t mouseReset() { return 0xFFFF; }
