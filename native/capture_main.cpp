@@ -48,6 +48,59 @@ FrameCounts countEvents(const std::vector<emu::Event>& log) {
     return c;
 }
 
+// One row of frames.tsv: the frame's number and its accesses; the rest is
+// read from the program's state, as it stands when the frame is shown.
+struct FrameRecord {
+    int frame = 0;
+    FrameCounts counts;
+};
+
+// The columns of frames.tsv, in order: the header's name and how the row
+// prints the field. The header and every row are written from this table.
+struct Column {
+    const char* name;
+    void (*print)(std::FILE*, const FrameRecord&);
+};
+
+const Column frameColumns[] = {
+    {"frame", [](std::FILE* f, const FrameRecord& r) { std::fprintf(f, "%d", r.frame); }},
+    {"angle0", [](std::FILE* f, const FrameRecord&) { std::fprintf(f, "%.17g", angles[0]); }},
+    {"angle1", [](std::FILE* f, const FrameRecord&) { std::fprintf(f, "%.17g", angles[1]); }},
+    {"angle2", [](std::FILE* f, const FrameRecord&) { std::fprintf(f, "%.17g", angles[2]); }},
+    {"viewDistance", [](std::FILE* f, const FrameRecord&) { std::fprintf(f, "%d", int{viewDistance}); }},
+    {"lineColour", [](std::FILE* f, const FrameRecord&) { std::fprintf(f, "%d", viewDistance / 15); }},
+    {"visiblePageOffset",
+     [](std::FILE* f, const FrameRecord&) { std::fprintf(f, "%u", unsigned{visiblePageOffset}); }},
+    {"horizontal", [](std::FILE* f, const FrameRecord&) { std::fprintf(f, "%d", int{mouseState.horizontal}); }},
+    {"vertical", [](std::FILE* f, const FrameRecord&) { std::fprintf(f, "%d", int{mouseState.vertical}); }},
+    {"leftButton", [](std::FILE* f, const FrameRecord&) { std::fprintf(f, "%u", unsigned{mouseState.leftButton}); }},
+    {"rightButton",
+     [](std::FILE* f, const FrameRecord&) { std::fprintf(f, "%u", unsigned{mouseState.rightButton}); }},
+    {"portWrites", [](std::FILE* f, const FrameRecord& r) { std::fprintf(f, "%" PRIu64, r.counts.portWrites); }},
+    {"stores", [](std::FILE* f, const FrameRecord& r) { std::fprintf(f, "%" PRIu64, r.counts.stores); }},
+    {"fills", [](std::FILE* f, const FrameRecord& r) { std::fprintf(f, "%" PRIu64, r.counts.fills); }},
+};
+
+void writeHeader(std::FILE* f) {
+    const char* separator = "";
+    for (const Column& c : frameColumns) {
+        std::fputs(separator, f);
+        std::fputs(c.name, f);
+        separator = "\t";
+    }
+    std::fputc('\n', f);
+}
+
+void writeRow(std::FILE* f, const FrameRecord& record) {
+    const char* separator = "";
+    for (const Column& c : frameColumns) {
+        std::fputs(separator, f);
+        c.print(f, record);
+        separator = "\t";
+    }
+    std::fputc('\n', f);
+}
+
 std::string framePath(const std::string& dir, int frame, bool indices) {
     char name[32];
     std::snprintf(name, sizeof name, "frame-%04d.%s", frame, indices ? "pgm" : "png");
@@ -105,9 +158,7 @@ int main(int argc, char** argv) {
         std::cerr << "zol3d-capture: cannot write " << tsvPath << "\n";
         return 1;
     }
-    std::fputs("frame\tangle0\tangle1\tangle2\tviewDistance\tlineColour\tvisiblePageOffset"
-               "\thorizontal\tvertical\tleftButton\trightButton\tportWrites\tstores\tfills\n",
-               tsv);
+    writeHeader(tsv);
 
     emu::Machine& m = emu::machine();
     m.reset();
@@ -132,12 +183,7 @@ int main(int argc, char** argv) {
             const std::string path = framePath(options.outDir, frame, options.indices);
             if (!(options.indices ? emu::writePgm(picture, path) : emu::writePng(picture, path)))
                 throw CaptureFailed{"cannot write " + path};
-            const FrameCounts counts = countEvents(m.log);
-            std::fprintf(tsv, "%d\t%.17g\t%.17g\t%.17g\t%d\t%d\t%u\t%d\t%d\t%u\t%u\t%" PRIu64 "\t%" PRIu64 "\t%" PRIu64 "\n",
-                         frame, angles[0], angles[1], angles[2], int{viewDistance}, viewDistance / 15,
-                         unsigned{visiblePageOffset}, int{mouseState.horizontal}, int{mouseState.vertical},
-                         unsigned{mouseState.leftButton}, unsigned{mouseState.rightButton}, counts.portWrites,
-                         counts.stores, counts.fills);
+            writeRow(tsv, FrameRecord{frame, countEvents(m.log)});
             framesWritten = frame;
             if (frame >= options.frames) throw CaptureDone{};
         }
