@@ -1,6 +1,8 @@
 // zol3d-capture: runs the program on the emulated PC with the virtual clock
 // and no window, feeds it a scripted mouse and keyboard, and writes what the
 // screen showed after each page flip.
+#include <malloc.h>
+
 #include <cinttypes>
 #include <cstdio>
 #include <filesystem>
@@ -160,6 +162,12 @@ int main(int argc, char** argv) {
     }
     writeHeader(tsv);
 
+    // Each picture's encoder takes some 300 KB and gives it back; with the
+    // default threshold the heap is handed back to the system after every
+    // picture and faulted in again for the next, which cost more than the
+    // encoding itself.
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+
     emu::Machine& m = emu::machine();
     m.reset();
     m.clockMode = emu::ClockMode::Virtual;
@@ -171,28 +179,35 @@ int main(int argc, char** argv) {
     m.logging = true;
 
     int polls = 0;
-    int framesWritten = 0;
+    int framesWritten = 0;    // rows of frames.tsv
+    int picturesWritten = 0;
     m.onKeyPoll = [&] {
         ++polls;
-        // Poll k + 1 means flip k is complete: what the screen shows now is
-        // the picture displayed after frame k, and the program's state is
-        // the one frame k was drawn with.
-        if (polls >= 2) {
-            const int frame = polls - 1;
-            const emu::Picture picture = m.scanOut();
-            const std::string path = framePath(options.outDir, frame, options.indices);
-            if (!(options.indices ? emu::writePgm(picture, path) : emu::writePng(picture, path)))
-                throw CaptureFailed{"cannot write " + path};
-            writeRow(tsv, FrameRecord{frame, countEvents(m.log)});
-            framesWritten = frame;
-            if (frame >= options.frames) throw CaptureDone{};
-        }
-        m.clearLog();
+        // This poll's commands first: a key among them ends the run at this
+        // poll, which makes the frame just shown the last one.
         for (const native::ScriptCommand& c : script) {
             if (c.frame != polls) continue;
             if (c.kind == native::CommandKind::Mouse) m.setMouse(c.x, c.y, c.buttons);
             else m.pressKey();
         }
+        // Poll k + 1 means flip k is complete: what the screen shows now is
+        // the picture displayed after frame k, and the program's state is
+        // the one frame k was drawn with.
+        if (polls >= 2) {
+            const int frame = polls - 1;
+            const bool last = frame >= options.frames || !m.keys.empty();
+            writeRow(tsv, FrameRecord{frame, countEvents(m.log)});
+            framesWritten = frame;
+            if (options.pictureOf(frame) || (options.last && last)) {
+                const emu::Picture picture = m.scanOut();
+                const std::string path = framePath(options.outDir, frame, options.indices);
+                if (!(options.indices ? emu::writePgm(picture, path) : emu::writePng(picture, path)))
+                    throw CaptureFailed{"cannot write " + path};
+                ++picturesWritten;
+            }
+            if (frame >= options.frames) throw CaptureDone{};
+        }
+        m.clearLog();
     };
 
     // The program's argument vector: its own name, then STEP and the rest.
@@ -252,5 +267,6 @@ int main(int argc, char** argv) {
     }
     if (!stopped) std::printf("exit code: %d\n", exitCode);
     std::printf("frames written: %d\n", framesWritten);
+    std::printf("pictures written: %d\n", picturesWritten);
     return 0;
 }

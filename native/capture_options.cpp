@@ -21,12 +21,15 @@ bool parseInteger(std::string_view text, T& value) {
 }  // namespace
 
 const char* captureUsage() {
-    return "usage: zol3d-capture [--frames N] [--input SCRIPT] [--indices] [--no-mouse] --out DIR STEP\n"
+    return "usage: zol3d-capture [--frames N] [--input SCRIPT] [--indices] [--every N] [--last] [--no-mouse]\n"
+           "                     --out DIR STEP\n"
            "  --frames N      stop after N page flips (default 1) or when the program ends\n"
            "  --input SCRIPT  scripted input, one command a line ('#' starts a comment):\n"
            "                    F mouse X Y [left] [right] [middle]   mouse reading from frame F on\n"
            "                    F key                                 a key waiting at frame F's poll\n"
            "  --indices       write frame-NNNN.pgm (palette indices) instead of frame-NNNN.png\n"
+           "  --every N       write the pictures of frames N, 2N, 3N ... only (frames.tsv keeps every frame)\n"
+           "  --last          write the last frame's picture only (with --every: that one too)\n"
            "  --no-mouse      run on a PC without a mouse driver\n"
            "  --out DIR       where frame pictures and frames.tsv go\n"
            "  --              ends the options, so that a STEP such as -1 is passed as it stands\n";
@@ -59,6 +62,12 @@ ParsedCommandLine parseCaptureCommandLine(const std::vector<std::string>& args) 
             if (!value(v)) return fail("--frames needs a number");
             if (!parseInteger(v, o.frames) || o.frames < 1)
                 return fail("--frames needs a whole number of at least 1, not '" + v + "'");
+        } else if (a == "--every") {
+            if (!value(v)) return fail("--every needs a number");
+            if (!parseInteger(v, o.every) || o.every < 1)
+                return fail("--every needs a whole number of at least 1, not '" + v + "'");
+        } else if (a == "--last") {
+            o.last = true;
         } else if (a == "--input") {
             if (!value(o.inputScript) || o.inputScript.empty()) return fail("--input needs a script file");
         } else if (a == "--out") {

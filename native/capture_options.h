@@ -12,12 +12,21 @@ struct CaptureOptions {
     int frames = 1;                 // stop after this many page flips
     std::string inputScript;        // path of the input script; empty: none
     bool indices = false;           // PGM of palette indices instead of PNG
+    // Which frames' pictures are written (frames.tsv has every frame): with
+    // neither option every frame's; otherwise those whose number is a
+    // multiple of `every` (when not 0) and, with `last`, the last one.
+    int every = 0;
+    bool last = false;
     bool noMouse = false;           // a PC without a mouse driver
     std::string outDir;
     // The program's arguments: STEP and whatever follows it. Empty when STEP
     // is missing: the program then runs without an argument.
     std::vector<std::string> programArguments;
     bool operator==(const CaptureOptions&) const = default;
+
+    // Whether frame's picture is written because of its number; the last
+    // frame's is written also when `last` is set.
+    bool pictureOf(int frame) const { return (every == 0 && !last) || (every != 0 && frame % every == 0); }
 };
 
 struct ParsedCommandLine {

@@ -101,8 +101,12 @@ bool readRgbPng(const std::string& path, Rgb& out, std::string& error) {
     png_infop info = nullptr;
     FILE* file = nullptr;
     bool ok = readPng(path, png, info, file, error);
-    if (ok && png_get_color_type(png, info) != PNG_COLOR_TYPE_RGB) {
-        error = path + " is not an RGB PNG";
+    const int type = ok ? png_get_color_type(png, info) : -1;
+    png_colorp colours = nullptr;
+    int count = 0;
+    if (type == PNG_COLOR_TYPE_PALETTE) png_get_PLTE(png, info, &colours, &count);
+    if (ok && type != PNG_COLOR_TYPE_RGB && (type != PNG_COLOR_TYPE_PALETTE || count != 256)) {
+        error = path + " is neither an RGB PNG nor one of 256 colours";
         ok = false;
     }
     if (ok) {
@@ -112,8 +116,14 @@ bool readRgbPng(const std::string& path, Rgb& out, std::string& error) {
         out.pixel.resize(size_t(out.width) * size_t(out.height));
         for (int y = 0; y < out.height; ++y) {
             for (int x = 0; x < out.width; ++x) {
-                const png_byte* p = rows[y] + 3 * x;
-                out.pixel[size_t(y) * size_t(out.width) + size_t(x)] = {p[0], p[1], p[2]};
+                std::array<uint8_t, 3>& pixel = out.pixel[size_t(y) * size_t(out.width) + size_t(x)];
+                if (type == PNG_COLOR_TYPE_PALETTE) {
+                    const png_color& c = colours[rows[y][x]];
+                    pixel = {c.red, c.green, c.blue};
+                } else {
+                    const png_byte* p = rows[y] + 3 * x;
+                    pixel = {p[0], p[1], p[2]};
+                }
             }
         }
     }

@@ -30,11 +30,15 @@ TEST(CaptureCommandLine, AcceptedForms) {
     all.inputScript = "s.txt";
     all.indices = true;
     all.noMouse = true;
+    CaptureOptions some = withOut({"0.05"}, 100);
+    some.every = 10;
+    some.last = true;
     CaptureOptions lastWins = withOut({"0.2"}, 3);
     lastWins.outDir = "e";
     const GoodLine cases[] = {
         {"only --out and STEP", {"--out", "d", "0.05"}, withOut({"0.05"})},
         {"every option", {"--frames", "12", "--input", "s.txt", "--indices", "--no-mouse", "--out", "d", "0.1"}, all},
+        {"--every and --last", {"--last", "--frames", "100", "--every", "10", "--out", "d", "0.05"}, some},
         {"options in any order", {"--no-mouse", "--out", "d", "--indices", "--input", "s.txt", "--frames", "12", "0.1"}, all},
         {"a repeated option: the last counts", {"--frames", "9", "--out", "d", "--frames", "3", "--out", "e", "0.2"}, lastWins},
         {"-- ends the options: -1 is STEP", {"--out", "d", "--", "-1"}, withOut({"-1"})},
@@ -78,6 +82,10 @@ TEST(CaptureCommandLine, RefusedForms) {
         {"--frames with a fraction", {"--frames", "1.5", "--out", "d", "1"}, "--frames"},
         {"--frames beyond int", {"--frames", "99999999999", "--out", "d", "1"}, "--frames"},
         {"--input without its value", {"--out", "d", "--input"}, "--input"},
+        {"--every without its value", {"--out", "d", "--every"}, "--every"},
+        {"--every 0", {"--every", "0", "--out", "d", "1"}, "--every"},
+        {"--every negative", {"--every", "-3", "--out", "d", "1"}, "--every"},
+        {"--every not a number", {"--every", "ten", "--out", "d", "1"}, "--every"},
         {"unknown long option", {"--fast", "--out", "d", "1"}, "--fast"},
         {"a negative STEP without --", {"--out", "d", "-1"}, "-1"},
         {"-INF without --", {"--out", "d", "-INF"}, "-INF"},
@@ -88,6 +96,32 @@ TEST(CaptureCommandLine, RefusedForms) {
         native::ParsedCommandLine r = parseCaptureCommandLine(c.args);
         EXPECT_FALSE(r.ok);
         EXPECT_NE(r.error.find(c.inMessage), std::string::npos) << r.error;
+    }
+}
+
+TEST(CaptureCommandLine, WhichFramesHavePictures) {
+    struct Case {
+        const char* what;
+        int every;
+        bool last;
+        std::vector<int> numbered;  // of frames 1 to 12, those pictureOf picks
+    };
+    const Case cases[] = {
+        {"neither option: every frame", 0, false, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
+        {"--every 1: every frame", 1, false, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
+        {"--every 5: multiples of 5", 5, false, {5, 10}},
+        {"--last alone: none by number", 0, true, {}},
+        {"--every 4 --last: the multiples", 4, true, {4, 8, 12}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CaptureOptions o;
+        o.every = c.every;
+        o.last = c.last;
+        std::vector<int> picked;
+        for (int frame = 1; frame <= 12; ++frame)
+            if (o.pictureOf(frame)) picked.push_back(frame);
+        EXPECT_EQ(picked, c.numbered);
     }
 }
 

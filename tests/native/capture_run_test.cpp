@@ -2,6 +2,8 @@
 // script, checked in frames.tsv, the pictures and the report of how it ended.
 #include <gtest/gtest.h>
 
+#include <png.h>
+
 #include <cstdio>
 #include <string>
 
@@ -159,6 +161,96 @@ TEST(CaptureRun, MouseTurnsOneStepPerAxisPerFrameAndButtonsZoom) {
         EXPECT_GT(lit, 500);
         EXPECT_EQ(other, 0);
     }
+}
+
+// The PNG's colour type and palette, read as libpng stores them.
+struct PngHeader {
+    int colourType = -1;
+    int depth = 0;
+    int paletteEntries = 0;
+};
+PngHeader readPngHeader(const std::string& path) {
+    PngHeader h;
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return h;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (!setjmp(png_jmpbuf(png))) {
+        png_init_io(png, f);
+        png_read_info(png, info);
+        h.colourType = png_get_color_type(png, info);
+        h.depth = png_get_bit_depth(png, info);
+        png_colorp colours = nullptr;
+        png_get_PLTE(png, info, &colours, &h.paletteEntries);
+    }
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(f);
+    return h;
+}
+
+TEST(CaptureRun, PicturesAreIndexedWithTheDacsPalette) {
+    const CaptureRun r = runCapture({"--frames", "1"}, "", {"0.05"});
+    ASSERT_EQ(r.result.status, 0) << r.result.err;
+    const PngHeader h = readPngHeader(frameName(r.dir, 1, "png"));
+    EXPECT_EQ(h.colourType, PNG_COLOR_TYPE_PALETTE);
+    EXPECT_EQ(h.depth, 8);
+    EXPECT_EQ(h.paletteEntries, 256);
+    // The colours through the palette: the grey ramp the program loads, and
+    // the logo in the line colour of viewDistance 500.
+    const ts::RgbImage rgb = ts::readPng(frameName(r.dir, 1, "png"));
+    ASSERT_TRUE(rgb.ok());
+    int logo = 0;
+    for (int y = 0; y < rgb.height; ++y)
+        for (int x = 0; x < rgb.width; ++x) {
+            const uint8_t* p = rgb.at(x, y);
+            if (p[0] == 0 && p[1] == 0 && p[2] == 0) continue;
+            const uint8_t grey33 = (33 << 2) | (33 >> 4);
+            EXPECT_TRUE(p[0] == grey33 && p[1] == grey33 && p[2] == grey33) << x << "," << y;
+            ++logo;
+        }
+    EXPECT_GT(logo, 500);
+}
+
+TEST(CaptureRun, OnlySomePicturesButEveryFrameInTheTable) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> options;
+        std::string script;
+        int rows;
+        std::vector<int> pictures;
+    };
+    const Case cases[] = {
+        {"--every 3", {"--frames", "10", "--every", "3"}, "", 10, {3, 6, 9}},
+        {"--last", {"--frames", "10", "--last"}, "", 10, {10}},
+        {"--every 4 --last", {"--frames", "10", "--every", "4", "--last"}, "", 10, {4, 8, 10}},
+        {"--every beyond the run", {"--frames", "5", "--every", "50"}, "", 5, {}},
+        {"--last when a key ends the run", {"--frames", "50", "--last"}, "2 mouse 600 20\n7 key\n", 6, {6}},
+        {"--every 2 --last ending on a multiple", {"--frames", "50", "--every", "2", "--last"}, "7 key\n", 6,
+         {2, 4, 6}},
+        {"--last, a key at the first poll: no frame", {"--frames", "50", "--last"}, "1 key\n", 0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const CaptureRun r = runCapture(c.options, c.script, {"0.05"});
+        ASSERT_EQ(r.result.status, 0) << r.result.err;
+        EXPECT_EQ(r.table.rows.size(), static_cast<size_t>(c.rows));
+        std::vector<int> pictures;
+        for (int frame = 1; frame <= 60; ++frame)
+            if (ts::fileExists(frameName(r.dir, frame, "png"))) pictures.push_back(frame);
+        EXPECT_EQ(pictures, c.pictures);
+        EXPECT_NE(r.result.out.find("pictures written: " + std::to_string(c.pictures.size()) + "\n"),
+                  std::string::npos)
+            << r.result.out;
+    }
+
+    // The last picture is the one a run of every picture makes for that frame.
+    const std::string script = "2 mouse 600 20\n4 mouse 100 150 right\n";
+    const CaptureRun all = runCapture({"--frames", "8"}, script, {"0.05"});
+    const CaptureRun last = runCapture({"--frames", "8", "--last"}, script, {"0.05"});
+    ASSERT_EQ(all.result.status, 0) << all.result.err;
+    ASSERT_EQ(last.result.status, 0) << last.result.err;
+    EXPECT_EQ(last.table.rows, all.table.rows);
+    EXPECT_EQ(ts::readText(frameName(last.dir, 8, "png")), ts::readText(frameName(all.dir, 8, "png")));
 }
 
 TEST(CaptureRun, NegativeStepTurnsTheOtherWay) {
