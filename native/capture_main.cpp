@@ -3,12 +3,14 @@
 // screen showed after each page flip.
 #include <malloc.h>
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -109,13 +111,62 @@ std::string framePath(const std::string& dir, int frame, bool indices) {
     return (std::filesystem::path(dir) / name).string();
 }
 
-bool readFile(const std::string& path, std::string& text) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream s;
-    s << in.rdbuf();
-    text = s.str();
-    return !in.bad();
+// The input script, read as a stream: a directory or an unreadable file is
+// an error, as is a script beyond the parser's limits.
+bool readScriptFile(const std::string& path, std::vector<native::ScriptCommand>& commands, std::string& error) {
+    std::FILE* in = std::fopen(path.c_str(), "rb");
+    if (!in) {
+        error = std::string("cannot open it: ") + std::strerror(errno);
+        return false;
+    }
+    struct stat info{};
+    if (fstat(fileno(in), &info) == 0) {
+        if (S_ISDIR(info.st_mode)) error = "is a directory, not a script";
+        // A file known to be too long is refused before it is read.
+        else if (S_ISREG(info.st_mode) && static_cast<uint64_t>(info.st_size) > native::maxScriptBytes)
+            error = native::scriptTooLong();
+        if (!error.empty()) {
+            std::fclose(in);
+            return false;
+        }
+    }
+    native::ParsedScript parsed = native::readScript(in);
+    std::fclose(in);
+    if (!parsed.ok) {
+        error = parsed.error;
+        return false;
+    }
+    commands = std::move(parsed.commands);
+    return true;
+}
+
+// frame-NNNN.png and frame-NNNN.pgm, the names this tool gives its pictures.
+bool isPictureName(const std::string& name) {
+    const std::string prefix = "frame-";
+    if (name.size() < prefix.size() + 4 + 4 || name.compare(0, prefix.size(), prefix) != 0) return false;
+    const size_t dot = name.size() - 4;
+    if (name.compare(dot, 4, ".png") != 0 && name.compare(dot, 4, ".pgm") != 0) return false;
+    for (size_t i = prefix.size(); i < dot; ++i)
+        if (name[i] < '0' || name[i] > '9') return false;
+    return true;
+}
+
+bool removeStalePictures(const std::string& dir, std::string& error) {
+    std::error_code ec;
+    std::vector<std::filesystem::path> stale;
+    for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::filesystem::file_status status = it->symlink_status(ec);
+        if (ec) break;
+        if (!std::filesystem::is_directory(status) && isPictureName(it->path().filename().string()))
+            stale.push_back(it->path());
+    }
+    for (const std::filesystem::path& p : stale) {
+        if (ec) break;
+        std::filesystem::remove(p, ec);
+        if (ec) error = "cannot remove the earlier picture " + p.string() + ": " + ec.message();
+    }
+    if (ec && error.empty()) error = "cannot read the directory " + dir + ": " + ec.message();
+    return !ec;
 }
 
 }  // namespace
@@ -133,25 +184,27 @@ int main(int argc, char** argv) {
     }
     const native::CaptureOptions& options = cl.options;
 
-    std::vector<native::ScriptCommand> script;
+    native::ScriptSchedule script;
     if (!options.inputScript.empty()) {
-        std::string text;
-        if (!readFile(options.inputScript, text)) {
-            std::cerr << "zol3d-capture: cannot read the input script " << options.inputScript << "\n";
+        std::string error;
+        std::vector<native::ScriptCommand> commands;
+        if (!readScriptFile(options.inputScript, commands, error)) {
+            std::cerr << "zol3d-capture: " << options.inputScript << ": " << error << "\n";
             return 2;
         }
-        native::ParsedScript parsed = native::parseScript(text);
-        if (!parsed.ok) {
-            std::cerr << "zol3d-capture: " << options.inputScript << ": " << parsed.error << "\n";
-            return 2;
-        }
-        script = std::move(parsed.commands);
+        script = native::ScriptSchedule(std::move(commands));
     }
 
     std::error_code ec;
     std::filesystem::create_directories(options.outDir, ec);
     if (ec) {
         std::cerr << "zol3d-capture: cannot make the directory " << options.outDir << ": " << ec.message() << "\n";
+        return 1;
+    }
+    // Pictures of an earlier run would stand beside this run's as if it had
+    // made them: the tool's own picture files go before anything is written.
+    if (std::string error; !removeStalePictures(options.outDir, error)) {
+        std::cerr << "zol3d-capture: " << error << "\n";
         return 1;
     }
     const std::string tsvPath = (std::filesystem::path(options.outDir) / "frames.tsv").string();
@@ -185,8 +238,7 @@ int main(int argc, char** argv) {
         ++polls;
         // This poll's commands first: a key among them ends the run at this
         // poll, which makes the frame just shown the last one.
-        for (const native::ScriptCommand& c : script) {
-            if (c.frame != polls) continue;
+        for (const native::ScriptCommand& c : script.commandsOf(polls)) {
             if (c.kind == native::CommandKind::Mouse) m.setMouse(c.x, c.y, c.buttons);
             else m.pressKey();
         }
@@ -268,5 +320,9 @@ int main(int argc, char** argv) {
     if (!stopped) std::printf("exit code: %d\n", exitCode);
     std::printf("frames written: %d\n", framesWritten);
     std::printf("pictures written: %d\n", picturesWritten);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::cerr << "zol3d-capture: cannot write the summary to standard output: " << std::strerror(errno) << "\n";
+        return 1;
+    }
     return 0;
 }

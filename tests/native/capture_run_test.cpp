@@ -5,6 +5,7 @@
 #include <png.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "tests/native/support.h"
@@ -333,7 +334,17 @@ TEST(CaptureRun, BadCommandLinesAndScriptsAreRefusedWithStatus2) {
         {{"--frames", "0", "--out", dir, "0.05"}, "--frames", true},
         {{"--out", dir, "--input", dir + "/missing.txt", "0.05"}, "missing.txt", false},
         {{"--out", dir, "--input", dir + "/bad.txt", "0.05"}, "bad.txt: line 2:", false},
+        {{"--out", dir, "0.05", "--frames", "3"}, "options come before STEP: '--frames'", true},
+        {{"--out", dir, "--input", "/dev/zero", "0.05"}, "/dev/zero: line 1: longer than 4096 characters", false},
+        {{"--out", dir, "--input", dir, "0.05"}, "is a directory", false},
+        {{"--out", dir, "--input", dir + "/huge.txt", "0.05"}, "huge.txt: line 1: unknown command 'hhhh", false},
+        {{"--out", dir, "--input", dir + "/long.txt", "0.05"}, "long.txt: line 2: longer than 4096", false},
+        {{"--out", dir, "--input", dir + "/large.txt", "0.05"}, "large.txt: longer than 64 MiB", false},
     };
+    ts::writeText(dir + "/huge.txt", "1 " + std::string(4000, 'h') + "\n");
+    ts::writeText(dir + "/long.txt", "1 key\n2 " + std::string(10'000'000, 'l') + "\n");
+    ts::writeText(dir + "/large.txt", "");
+    std::filesystem::resize_file(dir + "/large.txt", (64u << 20) + 1);  // sparse: no disk taken
     for (const Case& c : cases) {
         std::vector<std::string> argv{capture};
         argv.insert(argv.end(), c.args.begin(), c.args.end());
@@ -341,10 +352,57 @@ TEST(CaptureRun, BadCommandLinesAndScriptsAreRefusedWithStatus2) {
         SCOPED_TRACE(r.err);
         EXPECT_EQ(r.status, 2);
         EXPECT_NE(r.err.find(c.inError), std::string::npos);
+        EXPECT_LT(r.err.size(), 2000u);
         EXPECT_EQ(r.err.find("usage: zol3d-capture") != std::string::npos, c.usage);
         EXPECT_TRUE(r.out.empty());
         EXPECT_FALSE(ts::fileExists(dir + "/frames.tsv"));
     }
+}
+
+TEST(CaptureRun, ASummaryThatCannotBeWrittenFails) {
+    const std::string dir = ts::makeTempDir("full");
+    pid_t pid = ts::spawn({capture, "--out", dir, "0.05"}, {}, "/dev/full", dir + "/err");
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    ASSERT_TRUE(ts::waitFor(pid, std::chrono::seconds(60), status));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_NE(ts::readText(dir + "/err").find("cannot write the summary"), std::string::npos);
+}
+
+TEST(CaptureRun, EarlierPicturesInTheFolderAreRemoved) {
+    const std::string dir = ts::makeTempDir("stale");
+    const std::vector<std::string> stale{"frame-0001.png", "frame-0003.png", "frame-0007.pgm", "frame-12345.png"};
+    const std::vector<std::string> kept{"frame-01.png", "frame-0001.png.txt", "notes.txt", "frame-abcd.png",
+                                        "Frame-0004.png", "frame-0005.jpg"};
+    for (const std::string& name : stale) ts::writeText(dir + "/" + name, "old");
+    for (const std::string& name : kept) ts::writeText(dir + "/" + name, "mine");
+    std::filesystem::create_directory(dir + "/frame-0006.png");  // not a picture of ours
+    const ts::Result r = ts::run({capture, "--frames", "2", "--out", dir, "0.05"}, {{}, {"COMSPEC"}});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(ts::readText(dir + "/frame-0001.png"), "old");
+    EXPECT_TRUE(ts::fileExists(dir + "/frame-0002.png"));
+    for (const std::string& name : stale) {
+        if (name != "frame-0001.png") {
+            EXPECT_FALSE(ts::fileExists(dir + "/" + name)) << name;
+        }
+    }
+    for (const std::string& name : kept) EXPECT_EQ(ts::readText(dir + "/" + name), "mine") << name;
+    EXPECT_TRUE(std::filesystem::is_directory(dir + "/frame-0006.png"));
+}
+
+TEST(CaptureRun, AScriptOfAMillionLines) {
+    // Commands for frames after the run, and at the end the one that counts.
+    std::string script;
+    script.reserve(25'000'000);
+    for (int i = 0; i < 1'000'000; ++i) script += std::to_string(100 + i) + " mouse 1 2 left\n";
+    script += "2 mouse 600 20\n";
+    const CaptureRun r = runCapture({"--frames", "3", "--last"}, script, {"0.05"});
+    ASSERT_EQ(r.result.status, 0) << r.result.err;
+    ASSERT_EQ(r.table.rows.size(), 3u);
+    EXPECT_EQ(r.table.cell(1, "horizontal"), "600");
+    EXPECT_EQ(r.table.cell(1, "vertical"), "20");
+    EXPECT_EQ(r.table.cell(2, "leftButton"), "0");
 }
 
 }  // namespace
