@@ -15,7 +15,10 @@
 #include <vector>
 
 #include "driver/driver.h"
+#include "native/animation.h"
 #include "native/capture_options.h"
+#include "native/memory_picture.h"
+#include "native/trace.h"
 #include "platform/emu/emu.h"
 #include "render/render.h"
 #include "vga/vga.h"
@@ -105,10 +108,45 @@ void writeRow(std::FILE* f, const FrameRecord& record) {
     std::fputc('\n', f);
 }
 
-std::string framePath(const std::string& dir, int frame, bool indices) {
-    char name[32];
-    std::snprintf(name, sizeof name, "frame-%04d.%s", frame, indices ? "pgm" : "png");
-    return (std::filesystem::path(dir) / name).string();
+// DIR/NAME-NNNN.EXTENSION
+std::string picturePath(const std::string& dir, const char* name, int frame, const char* extension) {
+    char file[48];
+    std::snprintf(file, sizeof file, "%s-%04d.%s", name, frame, extension);
+    return (std::filesystem::path(dir) / file).string();
+}
+
+// The frame's picture, and beside it the memory picture when asked for.
+void writePictures(const emu::Picture& picture, int frame, const native::CaptureOptions& options) {
+    const std::string path = picturePath(options.outDir, "frame", frame, options.indices ? "pgm" : "png");
+    if (!(options.indices ? emu::writePgm(picture, path) : emu::writePng(picture, path)))
+        throw CaptureFailed{"cannot write " + path};
+    if (options.memory) {
+        native::HiddenPage hidden;
+        hidden.present = doubleBufferOn != 0;
+        hidden.offset = hiddenPageOffset;
+        hidden.lines = maxRows;
+        const std::string memoryPath = picturePath(options.outDir, "memory", frame, "png");
+        if (!emu::writeRgbPng(native::memoryPicture(emu::machine(), hidden), memoryPath))
+            throw CaptureFailed{"cannot write " + memoryPath};
+    }
+}
+
+// The pages as the program laid them out, for the trace.
+native::PageLayout pageLayout() {
+    native::PageLayout layout;
+    layout.bytesPerLine = bytesPerLine;
+    if (doubleBufferOn) layout.pageSize = static_cast<uint16_t>(maxRows * bytesPerLine);
+    return layout;
+}
+
+// The trace's header of a frame: the program's state it was drawn with.
+std::string frameHeader(int frame) {
+    const native::PageLayout layout = pageLayout();
+    const unsigned page = layout.pageSize ? visiblePageOffset / layout.pageSize : 0;
+    char text[160];
+    std::snprintf(text, sizeof text, "frame %d: visible page %u (%04Xh), angles %.6f %.6f %.6f, viewDistance %d",
+                  frame, page, unsigned{visiblePageOffset}, angles[0], angles[1], angles[2], int{viewDistance});
+    return text;
 }
 
 // The input script, read as a stream: a directory or an unreadable file is
@@ -140,15 +178,18 @@ bool readScriptFile(const std::string& path, std::vector<native::ScriptCommand>&
     return true;
 }
 
-// frame-NNNN.png and frame-NNNN.pgm, the names this tool gives its pictures.
+// frame-NNNN.png, frame-NNNN.pgm and memory-NNNN.png: the names this tool
+// gives its pictures.
 bool isPictureName(const std::string& name) {
-    const std::string prefix = "frame-";
-    if (name.size() < prefix.size() + 4 + 4 || name.compare(0, prefix.size(), prefix) != 0) return false;
-    const size_t dot = name.size() - 4;
-    if (name.compare(dot, 4, ".png") != 0 && name.compare(dot, 4, ".pgm") != 0) return false;
-    for (size_t i = prefix.size(); i < dot; ++i)
-        if (name[i] < '0' || name[i] > '9') return false;
-    return true;
+    auto numbered = [&](const std::string& prefix, const char* extension) {
+        if (name.size() < prefix.size() + 4 + 4 || name.compare(0, prefix.size(), prefix) != 0) return false;
+        const size_t dot = name.size() - 4;
+        if (name.compare(dot, 4, extension) != 0) return false;
+        for (size_t i = prefix.size(); i < dot; ++i)
+            if (name[i] < '0' || name[i] > '9') return false;
+        return true;
+    };
+    return numbered("frame-", ".png") || numbered("frame-", ".pgm") || numbered("memory-", ".png");
 }
 
 bool removeStalePictures(const std::string& dir, std::string& error) {
@@ -214,6 +255,21 @@ int main(int argc, char** argv) {
         return 1;
     }
     writeHeader(tsv);
+    std::FILE* traceFile = nullptr;
+    if (!options.tracePath.empty()) {
+        traceFile = std::fopen(options.tracePath.c_str(), "w");
+        if (!traceFile) {
+            std::cerr << "zol3d-capture: cannot write the trace " << options.tracePath << ": " << std::strerror(errno)
+                      << "\n";
+            return 1;
+        }
+    }
+    native::TraceWriter trace(traceFile);
+    native::AnimationWriter animation;
+    if (!options.animationPath.empty() && !animation.open(options.animationPath)) {
+        std::cerr << "zol3d-capture: " << animation.error() << "\n";
+        return 1;
+    }
 
     // Each picture's encoder takes some 300 KB and gives it back; with the
     // default threshold the heap is handed back to the system after every
@@ -245,17 +301,22 @@ int main(int argc, char** argv) {
         // Poll k + 1 means flip k is complete: what the screen shows now is
         // the picture displayed after frame k, and the program's state is
         // the one frame k was drawn with.
+        if (polls == 1 && traceFile) trace.group("start-up", m.log, pageLayout(), m.executions);
         if (polls >= 2) {
             const int frame = polls - 1;
             const bool last = frame >= options.frames || !m.keys.empty();
             writeRow(tsv, FrameRecord{frame, countEvents(m.log)});
             framesWritten = frame;
-            if (options.pictureOf(frame) || (options.last && last)) {
+            if (traceFile) trace.group(frameHeader(frame), m.log, pageLayout(), m.executions);
+            const bool wanted = options.pictureOf(frame) || (options.last && last);
+            if (wanted || !options.animationPath.empty()) {
                 const emu::Picture picture = m.scanOut();
-                const std::string path = framePath(options.outDir, frame, options.indices);
-                if (!(options.indices ? emu::writePgm(picture, path) : emu::writePng(picture, path)))
-                    throw CaptureFailed{"cannot write " + path};
-                ++picturesWritten;
+                if (!options.animationPath.empty() && !animation.add(picture, m.frames))
+                    throw CaptureFailed{animation.error()};
+                if (wanted) {
+                    writePictures(picture, frame, options);
+                    ++picturesWritten;
+                }
             }
             if (frame >= options.frames) throw CaptureDone{};
         }
@@ -273,6 +334,7 @@ int main(int argc, char** argv) {
     // whole start-up, so the mouse reset can be found there.
     bool stopped = false;
     int exitCode = -1;
+    std::string failure;
     try {
         programMain(static_cast<int>(programArgs.size()), programArgv.data());
     } catch (const CaptureDone&) {
@@ -280,13 +342,20 @@ int main(int argc, char** argv) {
     } catch (const emu::ProgramExit& e) {
         exitCode = e.code;
     } catch (const CaptureFailed& e) {
-        std::fclose(tsv);
-        std::cerr << "zol3d-capture: " << e.message << "\n";
-        return 1;
+        failure = e.message;
     }
     m.onKeyPoll = nullptr;
-    if (std::fclose(tsv) != 0) {
-        std::cerr << "zol3d-capture: cannot write " << tsvPath << "\n";
+    if (traceFile && !stopped && failure.empty()) {
+        // What followed the last poll: the exit sequence.
+        const std::string header = polls == 0 ? "start-up: the program ends before its first frame"
+                                              : "frame " + std::to_string(polls) + ": a key is waiting, the exit sequence";
+        trace.group(header, m.log, pageLayout(), m.executions);
+    }
+    if (failure.empty() && !animation.finish()) failure = animation.error();
+    if (std::fclose(tsv) != 0 && failure.empty()) failure = "cannot write " + tsvPath;
+    if (traceFile && std::fclose(traceFile) != 0 && failure.empty()) failure = "cannot write the trace " + options.tracePath;
+    if (!failure.empty()) {
+        std::cerr << "zol3d-capture: " << failure << "\n";
         return 1;
     }
 

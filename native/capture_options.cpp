@@ -42,8 +42,8 @@ std::string quoted(std::string_view word) {
 }
 
 const char* captureUsage() {
-    return "usage: zol3d-capture [--frames N] [--input SCRIPT] [--indices] [--every N] [--last] [--no-mouse]\n"
-           "                     --out DIR STEP\n"
+    return "usage: zol3d-capture [--frames N] [--input SCRIPT] [--indices] [--every N] [--last] [--memory]\n"
+           "                     [--trace FILE] [--animation FILE] [--no-mouse] --out DIR STEP\n"
            "  --frames N      stop after N page flips (default 1) or when the program ends\n"
            "  --input SCRIPT  scripted input, one command a line ('#' starts a comment):\n"
            "                    F mouse X Y [left] [right] [middle]   mouse reading from frame F on\n"
@@ -51,6 +51,10 @@ const char* captureUsage() {
            "  --indices       write frame-NNNN.pgm (palette indices) instead of frame-NNNN.png\n"
            "  --every N       write the pictures of frames N, 2N, 3N ... only (frames.tsv keeps every frame)\n"
            "  --last          write the last frame's picture only (with --every: that one too)\n"
+           "  --memory        beside each frame picture, memory-NNNN.png: all 256 KB of video memory as the\n"
+           "                  logical screen, the area shown and the hidden page outlined\n"
+           "  --trace FILE    every access of the run, one a line, grouped by frame\n"
+           "  --animation FILE  every frame of the run as an animated GIF\n"
            "  --no-mouse      run on a PC without a mouse driver\n"
            "  --out DIR       where frame pictures and frames.tsv go\n"
            "  --              ends the options, so that a STEP such as -1 is passed as it stands\n";
@@ -96,6 +100,12 @@ ParsedCommandLine parseCaptureCommandLine(const std::vector<std::string>& args) 
         } else if (a == "--out") {
             if (!value(o.outDir) || o.outDir.empty()) return fail("--out needs a directory");
             haveOut = true;
+        } else if (a == "--trace") {
+            if (!value(o.tracePath) || o.tracePath.empty()) return fail("--trace needs a file");
+        } else if (a == "--animation") {
+            if (!value(o.animationPath) || o.animationPath.empty()) return fail("--animation needs a file");
+        } else if (a == "--memory") {
+            o.memory = true;
         } else if (a == "--indices") {
             o.indices = true;
         } else if (a == "--no-mouse") {

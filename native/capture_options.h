@@ -20,6 +20,9 @@ struct CaptureOptions {
     int every = 0;
     bool last = false;
     bool noMouse = false;           // a PC without a mouse driver
+    std::string tracePath;          // --trace: every access of the run, readable; empty: none
+    bool memory = false;            // a picture of all video memory beside each frame picture
+    std::string animationPath;      // --animation: an animated GIF of every frame; empty: none
     std::string outDir;
     // The program's arguments: STEP and whatever follows it. Empty when STEP
     // is missing: the program then runs without an argument.

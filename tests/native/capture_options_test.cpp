@@ -36,12 +36,18 @@ TEST(CaptureCommandLine, AcceptedForms) {
     CaptureOptions some = withOut({"0.05"}, 100);
     some.every = 10;
     some.last = true;
+    CaptureOptions views = withOut({"0.05"});
+    views.tracePath = "run.trace";
+    views.memory = true;
+    views.animationPath = "run.gif";
     CaptureOptions lastWins = withOut({"0.2"}, 3);
     lastWins.outDir = "e";
     const GoodLine cases[] = {
         {"only --out and STEP", {"--out", "d", "0.05"}, withOut({"0.05"})},
         {"every option", {"--frames", "12", "--input", "s.txt", "--indices", "--no-mouse", "--out", "d", "0.1"}, all},
         {"--every and --last", {"--last", "--frames", "100", "--every", "10", "--out", "d", "0.05"}, some},
+        {"--trace, --memory and --animation",
+         {"--trace", "run.trace", "--memory", "--animation", "run.gif", "--out", "d", "0.05"}, views},
         {"options in any order", {"--no-mouse", "--out", "d", "--indices", "--input", "s.txt", "--frames", "12", "0.1"}, all},
         {"a repeated option: the last counts", {"--frames", "9", "--out", "d", "--frames", "3", "--out", "e", "0.2"}, lastWins},
         {"-- ends the options: -1 is STEP", {"--out", "d", "--", "-1"}, withOut({"-1"})},
@@ -88,6 +94,10 @@ TEST(CaptureCommandLine, RefusedForms) {
         {"--frames beyond int", {"--frames", "99999999999", "--out", "d", "1"}, "--frames"},
         {"--input without its value", {"--out", "d", "--input"}, "--input"},
         {"--every without its value", {"--out", "d", "--every"}, "--every"},
+        {"--trace without its value", {"--out", "d", "--trace"}, "--trace"},
+        {"--trace with an empty value", {"--trace", "", "--out", "d", "1"}, "--trace"},
+        {"--animation without its value", {"--out", "d", "--animation"}, "--animation"},
+        {"--animation with an empty value", {"--animation", "", "--out", "d", "1"}, "--animation"},
         {"--every 0", {"--every", "0", "--out", "d", "1"}, "--every"},
         {"--every negative", {"--every", "-3", "--out", "d", "1"}, "--every"},
         {"--every not a number", {"--every", "ten", "--out", "d", "1"}, "--every"},
