@@ -59,23 +59,23 @@ bool AnimationWriter::open(const std::string& path) {
 }
 
 bool AnimationWriter::add(const emu::Picture& picture, uint64_t retrace) {
-    if (!havePicture_) {
+    if (!current_) {
+        current_ = std::make_unique<emu::Picture>();
         firstRetrace_ = retrace;
     } else {
         // The GIF frames that begin while the latest picture is on the screen.
         while (firstRetrace_ + framesWritten_ * retracesPerGifFrame < retrace)
-            if (!emit(current_)) return false;
+            if (!emit(*current_)) return false;
     }
-    current_ = picture;
+    *current_ = picture;
     currentRetrace_ = retrace;
-    havePicture_ = true;
     return true;
 }
 
 bool AnimationWriter::finish() {
-    if (havePicture_)
+    if (current_)
         while (firstRetrace_ + framesWritten_ * retracesPerGifFrame <= currentRetrace_)
-            if (!emit(current_)) return false;
+            if (!emit(*current_)) return false;
     if (!gif_) return true;
     // A run that showed no frame: one black picture, for a GIF needs one.
     if (framesWritten_ == 0 && !emit(emu::Picture{})) return false;
@@ -135,6 +135,12 @@ bool AnimationWriter::emit(const emu::Picture& picture) {
         return fail("cannot write the animation", gif_->Error);
 
     const ColourMap local = picture.palette == globalPalette_ ? nullptr : colourMap(picture.palette);
+    // giflib keeps a copy of the last local colour table and drops it
+    // without freeing it when the next frame has none: free it here.
+    if (!local && gif_->Image.ColorMap) {
+        GifFreeMapObject(gif_->Image.ColorMap);
+        gif_->Image.ColorMap = nullptr;
+    }
     const int width = right - left + 1, height = bottom - top + 1;
     if (EGifPutImageDesc(gif_, left, top, width, height, false, local.get()) != GIF_OK)
         return fail("cannot write the animation", gif_->Error);

@@ -55,12 +55,11 @@ private:
 
     GifFileType* gif_ = nullptr;
     std::string error_;
-    bool havePicture_ = false;
-    emu::Picture current_{};              // the latest picture given
+    std::unique_ptr<emu::Picture> current_;  // the latest picture given
     uint64_t currentRetrace_ = 0;
     uint64_t firstRetrace_ = 0;
     uint64_t framesWritten_ = 0;          // GIF frames so far
-    std::unique_ptr<emu::Picture> shown_; // what the GIF shows after its last frame
+    std::unique_ptr<emu::Picture> shown_;    // what the GIF shows after its last frame
     std::array<emu::Rgb, 256> globalPalette_{};
 };
 
