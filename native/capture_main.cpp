@@ -108,6 +108,13 @@ void writeRow(std::FILE* f, const FrameRecord& record) {
     std::fputc('\n', f);
 }
 
+// Closes a file written through stdio: false if any write failed, also one
+// that failed when the buffer was flushed long before.
+bool closeWritten(std::FILE* f) {
+    const bool written = !std::ferror(f);
+    return std::fclose(f) == 0 && written;
+}
+
 // DIR/NAME-NNNN.EXTENSION
 std::string picturePath(const std::string& dir, const char* name, int frame, const char* extension) {
     char file[48];
@@ -352,8 +359,9 @@ int main(int argc, char** argv) {
         trace.group(header, m.log, pageLayout(), m.executions);
     }
     if (failure.empty() && !animation.finish()) failure = animation.error();
-    if (std::fclose(tsv) != 0 && failure.empty()) failure = "cannot write " + tsvPath;
-    if (traceFile && std::fclose(traceFile) != 0 && failure.empty()) failure = "cannot write the trace " + options.tracePath;
+    if (!closeWritten(tsv) && failure.empty()) failure = "cannot write " + tsvPath;
+    if (traceFile && !closeWritten(traceFile) && failure.empty())
+        failure = "cannot write the trace " + options.tracePath;
     if (!failure.empty()) {
         std::cerr << "zol3d-capture: " << failure << "\n";
         return 1;

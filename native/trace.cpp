@@ -342,33 +342,38 @@ std::string TraceDecoder::service(const Event& e, const std::vector<emu::Executi
 
 std::string TraceDecoder::describe(const Event& e, const PageLayout& layout,
                                    const std::vector<emu::Execution>& executions) {
-    switch (e.op) {
-    case Op::OutByte:
-    case Op::OutWord:
-    case Op::InByte: return port(e);
-    case Op::StoreByte:
-    case Op::StoreWord:
-    case Op::StoreDword:
-    case Op::FillWords:
-    case Op::FillDwords: return store(e, layout);
-    case Op::DisableInterrupts: return "cli";
-    case Op::EnableInterrupts: return "sti";
-    case Op::Unmodelled: return std::string("not modelled: ") + unmodelledNote(e.unmodelledKind());
-    default: break;
+    if (e.op == Op::Unmodelled) return std::string("not modelled: ") + unmodelledNote(e.unmodelledKind());
+    if (emu::isService(e.op)) {
+        if (e.op == Op::SetVideoMode && (e.value == biosGraphicsMode || e.value == biosTextMode)) {
+            // What the BIOS leaves: indices at 0, the flip-flop at its index,
+            // the Map Mask at the mode's planes.
+            mode_ = static_cast<uint8_t>(e.value);
+            sequencerIndex_ = 0;
+            crtcIndex_ = 0;
+            startHigh_ = startLow_ = 0;
+            mapMask_ = mode_ == biosGraphicsMode ? allPlanes : 0x03;
+            attributeIndexNext_ = true;
+            dacEntry_ = 0;
+            dacComponent_ = 0;
+        }
+        return service(e, executions);
     }
-    if (e.op == Op::SetVideoMode && (e.value == biosGraphicsMode || e.value == biosTextMode)) {
-        // What the BIOS leaves: indices at 0, the flip-flop at its index,
-        // the Map Mask at the mode's planes.
-        mode_ = static_cast<uint8_t>(e.value);
-        sequencerIndex_ = 0;
-        crtcIndex_ = 0;
-        startHigh_ = startLow_ = 0;
-        mapMask_ = mode_ == biosGraphicsMode ? allPlanes : 0x03;
-        attributeIndexNext_ = true;
-        dacEntry_ = 0;
-        dacComponent_ = 0;
+    if (emu::isHardware(e.op)) {
+        switch (e.op) {
+        case Op::OutByte:
+        case Op::OutWord:
+        case Op::InByte: return port(e);
+        case Op::StoreByte:
+        case Op::StoreWord:
+        case Op::StoreDword:
+        case Op::FillWords:
+        case Op::FillDwords: return store(e, layout);
+        case Op::DisableInterrupts: return "cli";
+        case Op::EnableInterrupts: return "sti";
+        default: break;
+        }
     }
-    return emu::isService(e.op) ? service(e, executions) : emu::describe(e);
+    return emu::describe(e);  // a kind of event this trace does not know yet
 }
 
 void TraceWriter::group(const std::string& header, const std::vector<Event>& log, const PageLayout& layout,

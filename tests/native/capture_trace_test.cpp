@@ -215,6 +215,10 @@ TEST(CaptureTrace, AFileThatCannotBeWrittenIsAnError) {
     const ts::Result r = ts::run({capture, "--trace", dir + "/missing/run.trace", "--out", dir, "0.05"});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("cannot write the trace"), std::string::npos) << r.err;
+    // Writes that fail on the way are noticed too, not only at the end.
+    const ts::Result full = ts::run({capture, "--frames", "20", "--trace", "/dev/full", "--out", dir, "0.05"});
+    EXPECT_EQ(full.status, 1);
+    EXPECT_NE(full.err.find("cannot write the trace /dev/full"), std::string::npos) << full.err;
     const ts::Result noValue = ts::run({capture, "--out", dir, "--trace"});
     EXPECT_EQ(noValue.status, 2);
     EXPECT_NE(noValue.err.find("--trace needs a file"), std::string::npos) << noValue.err;
