@@ -56,8 +56,10 @@ const char* captureUsage() {
            "  --trace FILE    every access of the run, one a line, grouped by frame\n"
            "  --animation FILE  every frame of the run as an animated GIF\n"
            "  --no-mouse      run on a PC without a mouse driver\n"
-           "  --out DIR       where frame pictures and frames.tsv go\n"
-           "  --              ends the options, so that a STEP such as -1 is passed as it stands\n";
+           "  --out DIR       where frame pictures and frames.tsv go; pictures of an earlier run there\n"
+           "                  (frame-NNNN.png, frame-NNNN.pgm, memory-NNNN.png) are removed first\n"
+           "  --              ends the options, which come before STEP, so that a STEP such as -1 and\n"
+           "                  whatever follows it are passed to the program as they stand\n";
 }
 
 ParsedCommandLine parseCaptureCommandLine(const std::vector<std::string>& args) {
