@@ -1,6 +1,9 @@
 #include "native/capture_options.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <limits>
 
 namespace native {
@@ -20,23 +23,51 @@ bool parseInteger(std::string_view text, T& value) {
 
 }  // namespace
 
+std::string quoted(std::string_view word) {
+    constexpr size_t shown = 40;
+    std::string q = "'";
+    for (size_t i = 0; i < word.size() && i < shown; ++i) {
+        const unsigned char c = static_cast<unsigned char>(word[i]);
+        if (c >= 0x20 && c < 0x7F && c != '\\') {
+            q.push_back(static_cast<char>(c));
+        } else {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\x%02X", c);
+            q += escape;
+        }
+    }
+    if (word.size() > shown) q += "...' (" + std::to_string(word.size()) + " characters)";
+    else q += "'";
+    return q;
+}
+
 const char* captureUsage() {
-    return "usage: zol3d-capture [--frames N] [--input SCRIPT] [--indices] [--no-mouse] --out DIR STEP\n"
+    return "usage: zol3d-capture [--frames N] [--input SCRIPT] [--indices] [--every N] [--last] [--memory]\n"
+           "                     [--trace FILE] [--animation FILE] [--no-mouse] --out DIR STEP\n"
            "  --frames N      stop after N page flips (default 1) or when the program ends\n"
            "  --input SCRIPT  scripted input, one command a line ('#' starts a comment):\n"
            "                    F mouse X Y [left] [right] [middle]   mouse reading from frame F on\n"
            "                    F key                                 a key waiting at frame F's poll\n"
            "  --indices       write frame-NNNN.pgm (palette indices) instead of frame-NNNN.png\n"
+           "  --every N       write the pictures of frames N, 2N, 3N ... only (frames.tsv keeps every frame)\n"
+           "  --last          write the last frame's picture only (with --every: that one too)\n"
+           "  --memory        beside each frame picture, memory-NNNN.png: all 256 KB of video memory as the\n"
+           "                  logical screen, the area shown and the hidden page outlined\n"
+           "  --trace FILE    every access of the run, one a line, grouped by frame\n"
+           "  --animation FILE  every frame of the run as an animated GIF\n"
            "  --no-mouse      run on a PC without a mouse driver\n"
-           "  --out DIR       where frame pictures and frames.tsv go\n"
+           "  --out DIR       where frame pictures and frames.tsv go; pictures of an earlier run there\n"
+           "                  (frame-NNNN.png, frame-NNNN.pgm, memory-NNNN.png) are removed first\n"
            "  --version       print the version and stop\n"
-           "  --              ends the options, so that a STEP such as -1 is passed as it stands\n";
+           "  --              ends the options, which come before STEP, so that a STEP such as -1 and\n"
+           "                  whatever follows it are passed to the program as they stand\n";
 }
 
 ParsedCommandLine parseCaptureCommandLine(const std::vector<std::string>& args) {
     ParsedCommandLine result;
     CaptureOptions& o = result.options;
     bool haveOut = false;
+    bool dashes = false;  // "--" ended the options
     size_t i = 0;
     auto fail = [&](std::string message) {
         result.ok = false;
@@ -46,6 +77,7 @@ ParsedCommandLine parseCaptureCommandLine(const std::vector<std::string>& args) 
     for (; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (a == "--") {
+            dashes = true;
             ++i;
             break;
         }
@@ -59,12 +91,24 @@ ParsedCommandLine parseCaptureCommandLine(const std::vector<std::string>& args) 
         if (a == "--frames") {
             if (!value(v)) return fail("--frames needs a number");
             if (!parseInteger(v, o.frames) || o.frames < 1)
-                return fail("--frames needs a whole number of at least 1, not '" + v + "'");
+                return fail("--frames needs a whole number of at least 1, not " + quoted(v));
+        } else if (a == "--every") {
+            if (!value(v)) return fail("--every needs a number");
+            if (!parseInteger(v, o.every) || o.every < 1)
+                return fail("--every needs a whole number of at least 1, not " + quoted(v));
+        } else if (a == "--last") {
+            o.last = true;
         } else if (a == "--input") {
             if (!value(o.inputScript) || o.inputScript.empty()) return fail("--input needs a script file");
         } else if (a == "--out") {
             if (!value(o.outDir) || o.outDir.empty()) return fail("--out needs a directory");
             haveOut = true;
+        } else if (a == "--trace") {
+            if (!value(o.tracePath) || o.tracePath.empty()) return fail("--trace needs a file");
+        } else if (a == "--animation") {
+            if (!value(o.animationPath) || o.animationPath.empty()) return fail("--animation needs a file");
+        } else if (a == "--memory") {
+            o.memory = true;
         } else if (a == "--indices") {
             o.indices = true;
         } else if (a == "--no-mouse") {
@@ -78,71 +122,152 @@ ParsedCommandLine parseCaptureCommandLine(const std::vector<std::string>& args) 
             result.version = true;
             return result;
         } else {
-            return fail("unknown option '" + a + "' (put -- before a STEP that begins with '-')");
+            return fail("unknown option " + quoted(a) + " (put -- before a STEP that begins with '-')");
         }
     }
+    // Options come before STEP: one after it would otherwise reach the
+    // program as an argument of its own, and the tool would run without it.
+    if (!dashes && i < args.size())
+        for (size_t j = i + 1; j < args.size(); ++j)
+            if (args[j].size() >= 2 && args[j][0] == '-')
+                return fail("options come before STEP: " + quoted(args[j]) + " follows STEP " + quoted(args[i]) +
+                            " (put -- before STEP to pass such words to the program)");
     o.programArguments.assign(args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
     if (!haveOut) return fail("--out DIR is required");
     result.ok = true;
     return result;
 }
 
-ParsedScript parseScript(std::string_view text) {
-    ParsedScript result;
-    int lineNumber = 0;
+bool ScriptParser::addLine(std::string_view line) {
+    if (!error_.empty()) return false;
+    ++lineNumber_;
     auto fail = [&](const std::string& message) {
-        result.ok = false;
-        result.error = "line " + std::to_string(lineNumber) + ": " + message;
-        result.commands.clear();
-        return result;
+        error_ = "line " + std::to_string(lineNumber_) + ": " + message;
+        commands_.clear();
+        return false;
     };
-    while (!text.empty()) {
-        ++lineNumber;
-        size_t end = text.find('\n');
-        std::string_view line = text.substr(0, end);
-        text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
-        if (size_t hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
+    if (line.size() > maxScriptLineLength)
+        return fail("longer than " + std::to_string(maxScriptLineLength) + " characters");
+    if (size_t hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
 
-        std::vector<std::string_view> words;
-        size_t p = 0;
-        while (p < line.size()) {
-            while (p < line.size() && (line[p] == ' ' || line[p] == '\t' || line[p] == '\r')) ++p;
-            size_t q = p;
-            while (q < line.size() && line[q] != ' ' && line[q] != '\t' && line[q] != '\r') ++q;
-            if (q > p) words.push_back(line.substr(p, q - p));
-            p = q;
-        }
-        if (words.empty()) continue;
-
-        ScriptCommand c;
-        c.line = lineNumber;
-        if (!parseInteger(words[0], c.frame) || c.frame < 1)
-            return fail("a command begins with its frame number (1 or more), not '" + std::string(words[0]) + "'");
-        if (words.size() < 2) return fail("frame " + std::to_string(c.frame) + " has no command");
-        if (words[1] == "key") {
-            c.kind = CommandKind::Key;
-            if (words.size() > 2) return fail("'key' takes nothing after it");
-        } else if (words[1] == "mouse") {
-            c.kind = CommandKind::Mouse;
-            if (words.size() < 4) return fail("'mouse' needs X and Y");
-            if (!parseInteger(words[2], c.x)) return fail("mouse X must be a whole number, not '" + std::string(words[2]) + "'");
-            if (!parseInteger(words[3], c.y)) return fail("mouse Y must be a whole number, not '" + std::string(words[3]) + "'");
-            for (size_t w = 4; w < words.size(); ++w) {
-                uint16_t bit = 0;
-                if (words[w] == "left") bit = 1;
-                else if (words[w] == "right") bit = 2;
-                else if (words[w] == "middle") bit = 4;
-                else return fail("unknown mouse button '" + std::string(words[w]) + "' (left, right or middle)");
-                if (c.buttons & bit) return fail("button '" + std::string(words[w]) + "' named twice");
-                c.buttons = static_cast<uint16_t>(c.buttons | bit);
-            }
-        } else {
-            return fail("unknown command '" + std::string(words[1]) + "' (mouse or key)");
-        }
-        result.commands.push_back(c);
+    // At most the words of the longest command and one more, to name.
+    std::string_view words[8];
+    size_t count = 0;
+    size_t p = 0;
+    while (p < line.size()) {
+        while (p < line.size() && (line[p] == ' ' || line[p] == '\t' || line[p] == '\r')) ++p;
+        size_t q = p;
+        while (q < line.size() && line[q] != ' ' && line[q] != '\t' && line[q] != '\r') ++q;
+        if (q > p && count < std::size(words)) words[count++] = line.substr(p, q - p);
+        p = q;
     }
-    result.ok = true;
+    if (count == 0) return true;
+
+    ScriptCommand c;
+    c.line = lineNumber_;
+    if (!parseInteger(words[0], c.frame) || c.frame < 1)
+        return fail("a command begins with its frame number (1 or more), not " + quoted(words[0]));
+    if (count < 2) return fail("frame " + std::to_string(c.frame) + " has no command");
+    if (words[1] == "key") {
+        c.kind = CommandKind::Key;
+        if (count > 2) return fail("'key' takes nothing after it");
+    } else if (words[1] == "mouse") {
+        c.kind = CommandKind::Mouse;
+        if (count < 4) return fail("'mouse' needs X and Y");
+        if (!parseInteger(words[2], c.x)) return fail("mouse X must be a whole number, not " + quoted(words[2]));
+        if (!parseInteger(words[3], c.y)) return fail("mouse Y must be a whole number, not " + quoted(words[3]));
+        for (size_t w = 4; w < count; ++w) {
+            uint16_t bit = 0;
+            if (words[w] == "left") bit = 1;
+            else if (words[w] == "right") bit = 2;
+            else if (words[w] == "middle") bit = 4;
+            else return fail("unknown mouse button " + quoted(words[w]) + " (left, right or middle)");
+            if (c.buttons & bit) return fail("button " + quoted(words[w]) + " named twice");
+            c.buttons = static_cast<uint16_t>(c.buttons | bit);
+        }
+    } else {
+        return fail("unknown command " + quoted(words[1]) + " (mouse or key)");
+    }
+    commands_.push_back(c);
+    return true;
+}
+
+ParsedScript ScriptParser::finish() {
+    ParsedScript result;
+    result.ok = error_.empty();
+    result.error = std::move(error_);
+    result.commands = std::move(commands_);
     return result;
+}
+
+ParsedScript parseScript(std::string_view text) {
+    ScriptParser parser;
+    while (!text.empty()) {
+        const size_t end = text.find('\n');
+        if (!parser.addLine(text.substr(0, end))) break;
+        text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+    }
+    return parser.finish();
+}
+
+std::string scriptTooLong() {
+    return "longer than " + std::to_string(maxScriptBytes >> 20) + " MiB, the most a script may hold";
+}
+
+ParsedScript readScript(std::FILE* in) {
+    ScriptParser parser;
+    std::string line;   // the line read so far; never beyond the line limit and one more
+    uint64_t total = 0;
+    char buffer[65536];
+    auto fail = [](std::string message) {
+        ParsedScript r;
+        r.error = std::move(message);
+        return r;
+    };
+    for (;;) {
+        const size_t n = std::fread(buffer, 1, sizeof buffer, in);
+        if (n == 0) {
+            if (std::ferror(in)) return fail(std::string("cannot read it: ") + std::strerror(errno));
+            break;
+        }
+        total += n;
+        if (total > maxScriptBytes)
+            return fail(scriptTooLong());
+        std::string_view chunk(buffer, n);
+        while (!chunk.empty()) {
+            const size_t end = chunk.find('\n');
+            const std::string_view piece = chunk.substr(0, end);
+            // A line beyond the limit is refused as soon as it is: keep only
+            // enough of it to say so.
+            line.append(piece.substr(0, std::min(piece.size(), maxScriptLineLength + 1 - line.size())));
+            if (end == std::string_view::npos) {
+                if (line.size() > maxScriptLineLength && !parser.addLine(line)) return parser.finish();
+                break;
+            }
+            if (!parser.addLine(line)) return parser.finish();
+            line.clear();
+            chunk = chunk.substr(end + 1);
+        }
+    }
+    if (!line.empty()) parser.addLine(line);
+    return parser.finish();
+}
+
+ScriptSchedule::ScriptSchedule(std::vector<ScriptCommand> commands) : commands_(std::move(commands)) {
+    // Line numbers ascend in script order, so this keeps a frame's commands
+    // in the order the script gives them.
+    std::sort(commands_.begin(), commands_.end(), [](const ScriptCommand& a, const ScriptCommand& b) {
+        return a.frame != b.frame ? a.frame < b.frame : a.line < b.line;
+    });
+}
+
+std::span<const ScriptCommand> ScriptSchedule::commandsOf(int frame) {
+    while (next_ < commands_.size() && commands_[next_].frame < frame) ++next_;
+    size_t end = next_;
+    while (end < commands_.size() && commands_[end].frame == frame) ++end;
+    const std::span<const ScriptCommand> found(commands_.data() + next_, end - next_);
+    next_ = end;
+    return found;
 }
 
 }  // namespace native

@@ -140,7 +140,19 @@ struct Picture {
     Rgb rgbAt(int x, int y) const { return palette[at(x, y)]; }
 };
 
-bool writePng(const Picture& picture, const std::string& path);   // RGB PNG
+// Any RGB picture, rows top down.
+struct RgbImage {
+    int width = 0, height = 0;
+    std::vector<Rgb> pixels;
+    RgbImage() = default;
+    RgbImage(int w, int h, Rgb fill = {}) : width(w), height(h), pixels(static_cast<size_t>(w) * h, fill) {}
+    Rgb& at(int x, int y) { return pixels[static_cast<size_t>(y) * width + x]; }
+    const Rgb& at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+};
+
+// An 8-bit indexed PNG with the 256 colours of the palette.
+bool writePng(const Picture& picture, const std::string& path);
+bool writeRgbPng(const RgbImage& image, const std::string& path);
 bool writePgm(const Picture& picture, const std::string& path);   // binary PGM of indices
 
 // Thrown by dosTerminate: the front end or test catches it to end the run.

@@ -1,9 +1,13 @@
-// Pictures written to files: RGB PNG through libpng, and PGM of the indices.
+// Pictures written to files: indexed and RGB PNG through libpng, and PGM of
+// the indices.
 
 #include <png.h>
+#include <zlib.h>
 
+#include <array>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 #include "platform/emu/emu.h"
 
@@ -16,9 +20,9 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
-}  // namespace
-
-bool writePng(const Picture& picture, const std::string& path) {
+// One PNG of 8-bit rows through libpng: indexed with its palette, or RGB.
+bool writeRows(const std::string& path, int width, int height, int colourType, const png_color* palette,
+               int paletteSize, const png_const_bytep* rows) {
     File file(std::fopen(path.c_str(), "wb"));
     if (!file) return false;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -28,18 +32,6 @@ bool writePng(const Picture& picture, const std::string& path) {
         png_destroy_write_struct(&png, nullptr);
         return false;
     }
-    std::vector<png_byte> rows(static_cast<size_t>(Picture::width) * Picture::height * 3);
-    for (int y = 0; y < Picture::height; ++y)
-        for (int x = 0; x < Picture::width; ++x) {
-            const Rgb c = picture.rgbAt(x, y);
-            png_byte* p = &rows[(static_cast<size_t>(y) * Picture::width + x) * 3];
-            p[0] = c.r;
-            p[1] = c.g;
-            p[2] = c.b;
-        }
-    std::vector<png_bytep> rowPointers(Picture::height);
-    for (int y = 0; y < Picture::height; ++y)
-        rowPointers[y] = &rows[static_cast<size_t>(y) * Picture::width * 3];
     // libpng reports errors by longjmp: nothing with a destructor lives
     // between here and the calls that may jump.
     if (setjmp(png_jmpbuf(png))) {
@@ -47,13 +39,42 @@ bool writePng(const Picture& picture, const std::string& path) {
         return false;
     }
     png_init_io(png, file.get());
-    png_set_IHDR(png, info, Picture::width, Picture::height, 8, PNG_COLOR_TYPE_RGB,
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, colourType,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (palette) png_set_PLTE(png, info, palette, paletteSize);
+    // The pictures are a few lines on black. Run-length deflate encodes the
+    // program's frames in about a quarter of the default's time (67 against
+    // 250 us), for files a tenth larger (1.5 against 1.4 KB).
+    png_set_compression_strategy(png, Z_RLE);
     png_write_info(png, info);
-    png_write_image(png, rowPointers.data());
+    png_write_image(png, const_cast<png_bytepp>(rows));
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     return std::fflush(file.get()) == 0 && !std::ferror(file.get());
+}
+
+}  // namespace
+
+bool writePng(const Picture& picture, const std::string& path) {
+    std::array<png_color, 256> palette{};
+    for (size_t i = 0; i < palette.size(); ++i)
+        palette[i] = {picture.palette[i].r, picture.palette[i].g, picture.palette[i].b};
+    std::array<png_const_bytep, Picture::height> rows{};
+    for (int y = 0; y < Picture::height; ++y) rows[y] = &picture.index[static_cast<size_t>(y) * Picture::width];
+    return writeRows(path, Picture::width, Picture::height, PNG_COLOR_TYPE_PALETTE, palette.data(),
+                     static_cast<int>(palette.size()), rows.data());
+}
+
+bool writeRgbPng(const RgbImage& image, const std::string& path) {
+    static_assert(sizeof(Rgb) == 3, "RgbImage rows are laid out as PNG's RGB rows");
+    if (image.width <= 0 || image.height <= 0 ||
+        image.pixels.size() != static_cast<size_t>(image.width) * static_cast<size_t>(image.height))
+        return false;
+    std::vector<png_const_bytep> rows(static_cast<size_t>(image.height));
+    for (int y = 0; y < image.height; ++y)
+        rows[static_cast<size_t>(y)] =
+            reinterpret_cast<png_const_bytep>(&image.pixels[static_cast<size_t>(y) * static_cast<size_t>(image.width)]);
+    return writeRows(path, image.width, image.height, PNG_COLOR_TYPE_RGB, nullptr, 0, rows.data());
 }
 
 bool writePgm(const Picture& picture, const std::string& path) {

@@ -1,6 +1,9 @@
 // The capture tool's command line and input script.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <span>
+
 #include "native/capture_options.h"
 
 using native::CaptureOptions;
@@ -30,11 +33,21 @@ TEST(CaptureCommandLine, AcceptedForms) {
     all.inputScript = "s.txt";
     all.indices = true;
     all.noMouse = true;
+    CaptureOptions some = withOut({"0.05"}, 100);
+    some.every = 10;
+    some.last = true;
+    CaptureOptions views = withOut({"0.05"});
+    views.tracePath = "run.trace";
+    views.memory = true;
+    views.animationPath = "run.gif";
     CaptureOptions lastWins = withOut({"0.2"}, 3);
     lastWins.outDir = "e";
     const GoodLine cases[] = {
         {"only --out and STEP", {"--out", "d", "0.05"}, withOut({"0.05"})},
         {"every option", {"--frames", "12", "--input", "s.txt", "--indices", "--no-mouse", "--out", "d", "0.1"}, all},
+        {"--every and --last", {"--last", "--frames", "100", "--every", "10", "--out", "d", "0.05"}, some},
+        {"--trace, --memory and --animation",
+         {"--trace", "run.trace", "--memory", "--animation", "run.gif", "--out", "d", "0.05"}, views},
         {"options in any order", {"--no-mouse", "--out", "d", "--indices", "--input", "s.txt", "--frames", "12", "0.1"}, all},
         {"a repeated option: the last counts", {"--frames", "9", "--out", "d", "--frames", "3", "--out", "e", "0.2"}, lastWins},
         {"-- ends the options: -1 is STEP", {"--out", "d", "--", "-1"}, withOut({"-1"})},
@@ -45,7 +58,9 @@ TEST(CaptureCommandLine, AcceptedForms) {
         {"an empty STEP is an argument", {"--out", "d", ""}, withOut({""})},
         {"a lone - is STEP", {"--out", "d", "-"}, withOut({"-"})},
         {"STEP with blanks as it stands", {"--out", "d", "  0.05"}, withOut({"  0.05"})},
-        {"after STEP nothing is an option", {"--out", "d", "0.1", "--frames", "5"}, withOut({"0.1", "--frames", "5"})},
+        {"words after STEP go to the program", {"--out", "d", "0.1", "extra", "-"}, withOut({"0.1", "extra", "-"})},
+        {"after -- even words like options go to the program", {"--out", "d", "--", "0.1", "--frames", "5"},
+         withOut({"0.1", "--frames", "5"})},
         {"--frames with a plus sign", {"--frames", "+4", "--out", "d", "1"}, withOut({"1"}, 4)},
         {"--out value that looks like an option", {"--out", "--indices", "1"},
          [] { CaptureOptions o = withOut({"1"}); o.outDir = "--indices"; return o; }()},
@@ -78,16 +93,82 @@ TEST(CaptureCommandLine, RefusedForms) {
         {"--frames with a fraction", {"--frames", "1.5", "--out", "d", "1"}, "--frames"},
         {"--frames beyond int", {"--frames", "99999999999", "--out", "d", "1"}, "--frames"},
         {"--input without its value", {"--out", "d", "--input"}, "--input"},
+        {"--every without its value", {"--out", "d", "--every"}, "--every"},
+        {"--trace without its value", {"--out", "d", "--trace"}, "--trace"},
+        {"--trace with an empty value", {"--trace", "", "--out", "d", "1"}, "--trace"},
+        {"--animation without its value", {"--out", "d", "--animation"}, "--animation"},
+        {"--animation with an empty value", {"--animation", "", "--out", "d", "1"}, "--animation"},
+        {"--every 0", {"--every", "0", "--out", "d", "1"}, "--every"},
+        {"--every negative", {"--every", "-3", "--out", "d", "1"}, "--every"},
+        {"--every not a number", {"--every", "ten", "--out", "d", "1"}, "--every"},
         {"unknown long option", {"--fast", "--out", "d", "1"}, "--fast"},
         {"a negative STEP without --", {"--out", "d", "-1"}, "-1"},
         {"-INF without --", {"--out", "d", "-INF"}, "-INF"},
         {"an option glued to its value", {"--frames=3", "--out", "d", "1"}, "--frames=3"},
+        {"an option after STEP", {"--out", "d", "0.05", "--frames", "3"}, "options come before STEP: '--frames'"},
+        {"--out after STEP", {"--frames", "3", "0.05", "--out", "d"}, "options come before STEP: '--out'"},
+        {"a negative number after STEP", {"--out", "d", "0.05", "x", "-1"}, "options come before STEP: '-1'"},
+        {"-- after STEP", {"--out", "d", "0.05", "--"}, "options come before STEP: '--'"},
     };
     for (const Bad& c : cases) {
         SCOPED_TRACE(c.what);
         native::ParsedCommandLine r = parseCaptureCommandLine(c.args);
         EXPECT_FALSE(r.ok);
         EXPECT_NE(r.error.find(c.inMessage), std::string::npos) << r.error;
+    }
+}
+
+TEST(CaptureCommandLine, MessagesQuoteAShortPrefixOfAHugeWord) {
+    const std::string huge(10'000'000, '9');
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--frames", huge, "--out", "d", "1"},
+                                                 std::vector<std::string>{"--out", "d", "--" + huge, "1"},
+                                                 std::vector<std::string>{"--out", "d", "1", "-" + huge}}) {
+        native::ParsedCommandLine r = parseCaptureCommandLine(args);
+        EXPECT_FALSE(r.ok);
+        EXPECT_LT(r.error.size(), 250u) << r.error.substr(0, 300);
+        EXPECT_NE(r.error.find("characters)"), std::string::npos) << r.error.substr(0, 300);
+    }
+}
+
+TEST(CaptureCommandLine, QuotedWords) {
+    struct Case {
+        std::string word;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"0.05", "'0.05'"},
+        {"", "''"},
+        {std::string("a\0b", 3), "'a\\x00b'"},
+        {"\x1b[2J\\", "'\\x1B[2J\\x5C'"},
+        {std::string(40, 'x'), "'xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx'"},
+        {std::string(41, 'x'), "'xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx...' (41 characters)"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(native::quoted(c.word), c.expected);
+}
+
+TEST(CaptureCommandLine, WhichFramesHavePictures) {
+    struct Case {
+        const char* what;
+        int every;
+        bool last;
+        std::vector<int> numbered;  // of frames 1 to 12, those pictureOf picks
+    };
+    const Case cases[] = {
+        {"neither option: every frame", 0, false, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
+        {"--every 1: every frame", 1, false, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
+        {"--every 5: multiples of 5", 5, false, {5, 10}},
+        {"--last alone: none by number", 0, true, {}},
+        {"--every 4 --last: the multiples", 4, true, {4, 8, 12}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CaptureOptions o;
+        o.every = c.every;
+        o.last = c.last;
+        std::vector<int> picked;
+        for (int frame = 1; frame <= 12; ++frame)
+            if (o.pictureOf(frame)) picked.push_back(frame);
+        EXPECT_EQ(picked, c.numbered);
     }
 }
 
@@ -101,9 +182,9 @@ TEST(CaptureCommandLine, HelpStopsParsing) {
 }
 
 ScriptCommand mouse(int frame, int x, int y, uint16_t buttons, int line) {
-    return {CommandKind::Mouse, frame, x, y, buttons, line};
+    return {frame, x, y, line, buttons, CommandKind::Mouse};
 }
-ScriptCommand key(int frame, int line) { return {CommandKind::Key, frame, 0, 0, 0, line}; }
+ScriptCommand key(int frame, int line) { return {frame, 0, 0, line, 0, CommandKind::Key}; }
 
 TEST(CaptureScript, Commands) {
     struct Good {
@@ -165,6 +246,122 @@ TEST(CaptureScript, Errors) {
         EXPECT_TRUE(r.commands.empty());
         EXPECT_EQ(r.error.rfind(c.error, 0), 0u) << r.error;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A stream of count copies of text, and then its end; count 0: no end.
+struct Repeated {
+    std::string text;
+    uint64_t count;
+    uint64_t given = 0;
+    size_t at = 0;
+};
+
+std::FILE* repeatedStream(Repeated& r) {
+    cookie_io_functions_t io{};
+    io.read = [](void* cookie, char* buf, size_t size) -> ssize_t {
+        Repeated& s = *static_cast<Repeated*>(cookie);
+        size_t n = 0;
+        while (n < size && (s.count == 0 || s.given < s.count)) {
+            buf[n++] = s.text[s.at++];
+            if (s.at == s.text.size()) {
+                s.at = 0;
+                ++s.given;
+            }
+        }
+        return static_cast<ssize_t>(n);
+    };
+    return fopencookie(&r, "r", io);
+}
+
+TEST(CaptureScript, StreamsWithinStatedLimits) {
+    {
+        SCOPED_TRACE("a million lines are read");
+        Repeated lines{"3 mouse 600 20 left  # a comment\n", 1'000'000};
+        std::FILE* in = repeatedStream(lines);
+        native::ParsedScript r = native::readScript(in);
+        std::fclose(in);
+        ASSERT_TRUE(r.ok) << r.error;
+        ASSERT_EQ(r.commands.size(), 1'000'000u);
+        EXPECT_EQ(r.commands.back(), mouse(3, 600, 20, 1, 1'000'000));
+    }
+    {
+        SCOPED_TRACE("an endless stream of good lines ends at the size limit");
+        Repeated lines{"1 key\n", 0};
+        std::FILE* in = repeatedStream(lines);
+        native::ParsedScript r = native::readScript(in);
+        std::fclose(in);
+        EXPECT_FALSE(r.ok);
+        EXPECT_NE(r.error.find("longer than 64 MiB"), std::string::npos) << r.error;
+        EXPECT_TRUE(r.commands.empty());
+        EXPECT_LE(lines.given * lines.text.size(), native::maxScriptBytes + 65536);
+    }
+    {
+        SCOPED_TRACE("/dev/zero: one endless line, refused at the line limit");
+        std::FILE* in = std::fopen("/dev/zero", "rb");
+        ASSERT_NE(in, nullptr);
+        native::ParsedScript r = native::readScript(in);
+        std::fclose(in);
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.error, "line 1: longer than 4096 characters");
+    }
+    {
+        SCOPED_TRACE("a line of just the limit passes, one more character does not");
+        for (size_t extra : {0u, 1u}) {
+            Repeated one{std::string(native::maxScriptLineLength + extra - 5, ' ') + "1 key\n", 1};
+            std::FILE* in = repeatedStream(one);
+            native::ParsedScript r = native::readScript(in);
+            std::fclose(in);
+            EXPECT_EQ(r.ok, extra == 0) << r.error;
+        }
+    }
+    {
+        SCOPED_TRACE("a directory cannot be read");
+        std::FILE* in = std::fopen("/", "rb");
+        ASSERT_NE(in, nullptr);
+        native::ParsedScript r = native::readScript(in);
+        std::fclose(in);
+        EXPECT_FALSE(r.ok);
+        EXPECT_NE(r.error.find("cannot read"), std::string::npos) << r.error;
+    }
+}
+
+TEST(CaptureScript, AHugeWordIsQuotedShort) {
+    const std::string word(4000, 'w');
+    for (const std::string& text : {"1 " + word, word + " key", "1 mouse " + word + " 2", "1 mouse 1 2 " + word}) {
+        native::ParsedScript r = parseScript(text);
+        EXPECT_FALSE(r.ok);
+        EXPECT_LT(r.error.size(), 150u) << r.error;
+        EXPECT_NE(r.error.find("(4000 characters)"), std::string::npos) << r.error;
+    }
+}
+
+TEST(CaptureScript, ScheduleGivesEachFrameItsCommandsInScriptOrder) {
+    native::ParsedScript parsed = parseScript("9 key\n2 mouse 1 2\n5 mouse 3 4\n2 key\n2 mouse 5 6 left\n5 key\n");
+    ASSERT_TRUE(parsed.ok) << parsed.error;
+    native::ScriptSchedule schedule(parsed.commands);
+    const std::vector<std::vector<ScriptCommand>> expected{
+        {},
+        {mouse(2, 1, 2, 0, 2), key(2, 4), mouse(2, 5, 6, 1, 5)},
+        {},
+        {},
+        {mouse(5, 3, 4, 0, 3), key(5, 6)},
+        {}, {}, {},
+        {key(9, 1)},
+        {},
+    };
+    for (int frame = 1; frame <= 10; ++frame) {
+        SCOPED_TRACE(frame);
+        const std::span<const ScriptCommand> got = schedule.commandsOf(frame);
+        EXPECT_EQ(std::vector<ScriptCommand>(got.begin(), got.end()), expected[static_cast<size_t>(frame - 1)]);
+    }
+    // Frames skipped by the caller leave their commands behind.
+    native::ScriptSchedule skipping(parsed.commands);
+    EXPECT_EQ(skipping.commandsOf(9).size(), 1u);
+    EXPECT_TRUE(skipping.commandsOf(10).empty());
 }
 
 }  // namespace

@@ -2,7 +2,10 @@
 // script, checked in frames.tsv, the pictures and the report of how it ended.
 #include <gtest/gtest.h>
 
+#include <png.h>
+
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "tests/native/support.h"
@@ -161,6 +164,96 @@ TEST(CaptureRun, MouseTurnsOneStepPerAxisPerFrameAndButtonsZoom) {
     }
 }
 
+// The PNG's colour type and palette, read as libpng stores them.
+struct PngHeader {
+    int colourType = -1;
+    int depth = 0;
+    int paletteEntries = 0;
+};
+PngHeader readPngHeader(const std::string& path) {
+    PngHeader h;
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return h;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (!setjmp(png_jmpbuf(png))) {
+        png_init_io(png, f);
+        png_read_info(png, info);
+        h.colourType = png_get_color_type(png, info);
+        h.depth = png_get_bit_depth(png, info);
+        png_colorp colours = nullptr;
+        png_get_PLTE(png, info, &colours, &h.paletteEntries);
+    }
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(f);
+    return h;
+}
+
+TEST(CaptureRun, PicturesAreIndexedWithTheDacsPalette) {
+    const CaptureRun r = runCapture({"--frames", "1"}, "", {"0.05"});
+    ASSERT_EQ(r.result.status, 0) << r.result.err;
+    const PngHeader h = readPngHeader(frameName(r.dir, 1, "png"));
+    EXPECT_EQ(h.colourType, PNG_COLOR_TYPE_PALETTE);
+    EXPECT_EQ(h.depth, 8);
+    EXPECT_EQ(h.paletteEntries, 256);
+    // The colours through the palette: the grey ramp the program loads, and
+    // the logo in the line colour of viewDistance 500.
+    const ts::RgbImage rgb = ts::readPng(frameName(r.dir, 1, "png"));
+    ASSERT_TRUE(rgb.ok());
+    int logo = 0;
+    for (int y = 0; y < rgb.height; ++y)
+        for (int x = 0; x < rgb.width; ++x) {
+            const uint8_t* p = rgb.at(x, y);
+            if (p[0] == 0 && p[1] == 0 && p[2] == 0) continue;
+            const uint8_t grey33 = (33 << 2) | (33 >> 4);
+            EXPECT_TRUE(p[0] == grey33 && p[1] == grey33 && p[2] == grey33) << x << "," << y;
+            ++logo;
+        }
+    EXPECT_GT(logo, 500);
+}
+
+TEST(CaptureRun, OnlySomePicturesButEveryFrameInTheTable) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> options;
+        std::string script;
+        int rows;
+        std::vector<int> pictures;
+    };
+    const Case cases[] = {
+        {"--every 3", {"--frames", "10", "--every", "3"}, "", 10, {3, 6, 9}},
+        {"--last", {"--frames", "10", "--last"}, "", 10, {10}},
+        {"--every 4 --last", {"--frames", "10", "--every", "4", "--last"}, "", 10, {4, 8, 10}},
+        {"--every beyond the run", {"--frames", "5", "--every", "50"}, "", 5, {}},
+        {"--last when a key ends the run", {"--frames", "50", "--last"}, "2 mouse 600 20\n7 key\n", 6, {6}},
+        {"--every 2 --last ending on a multiple", {"--frames", "50", "--every", "2", "--last"}, "7 key\n", 6,
+         {2, 4, 6}},
+        {"--last, a key at the first poll: no frame", {"--frames", "50", "--last"}, "1 key\n", 0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const CaptureRun r = runCapture(c.options, c.script, {"0.05"});
+        ASSERT_EQ(r.result.status, 0) << r.result.err;
+        EXPECT_EQ(r.table.rows.size(), static_cast<size_t>(c.rows));
+        std::vector<int> pictures;
+        for (int frame = 1; frame <= 60; ++frame)
+            if (ts::fileExists(frameName(r.dir, frame, "png"))) pictures.push_back(frame);
+        EXPECT_EQ(pictures, c.pictures);
+        EXPECT_NE(r.result.out.find("pictures written: " + std::to_string(c.pictures.size()) + "\n"),
+                  std::string::npos)
+            << r.result.out;
+    }
+
+    // The last picture is the one a run of every picture makes for that frame.
+    const std::string script = "2 mouse 600 20\n4 mouse 100 150 right\n";
+    const CaptureRun all = runCapture({"--frames", "8"}, script, {"0.05"});
+    const CaptureRun last = runCapture({"--frames", "8", "--last"}, script, {"0.05"});
+    ASSERT_EQ(all.result.status, 0) << all.result.err;
+    ASSERT_EQ(last.result.status, 0) << last.result.err;
+    EXPECT_EQ(last.table.rows, all.table.rows);
+    EXPECT_EQ(ts::readText(frameName(last.dir, 8, "png")), ts::readText(frameName(all.dir, 8, "png")));
+}
+
 TEST(CaptureRun, NegativeStepTurnsTheOtherWay) {
     const CaptureRun r = runCapture({"--frames", "2"}, "2 mouse 320 40\n", {"--", "-1"});
     ASSERT_EQ(r.result.status, 0) << r.result.err;
@@ -241,7 +334,17 @@ TEST(CaptureRun, BadCommandLinesAndScriptsAreRefusedWithStatus2) {
         {{"--frames", "0", "--out", dir, "0.05"}, "--frames", true},
         {{"--out", dir, "--input", dir + "/missing.txt", "0.05"}, "missing.txt", false},
         {{"--out", dir, "--input", dir + "/bad.txt", "0.05"}, "bad.txt: line 2:", false},
+        {{"--out", dir, "0.05", "--frames", "3"}, "options come before STEP: '--frames'", true},
+        {{"--out", dir, "--input", "/dev/zero", "0.05"}, "/dev/zero: line 1: longer than 4096 characters", false},
+        {{"--out", dir, "--input", dir, "0.05"}, "is a directory", false},
+        {{"--out", dir, "--input", dir + "/huge.txt", "0.05"}, "huge.txt: line 1: unknown command 'hhhh", false},
+        {{"--out", dir, "--input", dir + "/long.txt", "0.05"}, "long.txt: line 2: longer than 4096", false},
+        {{"--out", dir, "--input", dir + "/large.txt", "0.05"}, "large.txt: longer than 64 MiB", false},
     };
+    ts::writeText(dir + "/huge.txt", "1 " + std::string(4000, 'h') + "\n");
+    ts::writeText(dir + "/long.txt", "1 key\n2 " + std::string(10'000'000, 'l') + "\n");
+    ts::writeText(dir + "/large.txt", "");
+    std::filesystem::resize_file(dir + "/large.txt", (64u << 20) + 1);  // sparse: no disk taken
     for (const Case& c : cases) {
         std::vector<std::string> argv{capture};
         argv.insert(argv.end(), c.args.begin(), c.args.end());
@@ -249,10 +352,57 @@ TEST(CaptureRun, BadCommandLinesAndScriptsAreRefusedWithStatus2) {
         SCOPED_TRACE(r.err);
         EXPECT_EQ(r.status, 2);
         EXPECT_NE(r.err.find(c.inError), std::string::npos);
+        EXPECT_LT(r.err.size(), 2000u);
         EXPECT_EQ(r.err.find("usage: zol3d-capture") != std::string::npos, c.usage);
         EXPECT_TRUE(r.out.empty());
         EXPECT_FALSE(ts::fileExists(dir + "/frames.tsv"));
     }
+}
+
+TEST(CaptureRun, ASummaryThatCannotBeWrittenFails) {
+    const std::string dir = ts::makeTempDir("full");
+    pid_t pid = ts::spawn({capture, "--out", dir, "0.05"}, {}, "/dev/full", dir + "/err");
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    ASSERT_TRUE(ts::waitFor(pid, std::chrono::seconds(60), status));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_NE(ts::readText(dir + "/err").find("cannot write the summary"), std::string::npos);
+}
+
+TEST(CaptureRun, EarlierPicturesInTheFolderAreRemoved) {
+    const std::string dir = ts::makeTempDir("stale");
+    const std::vector<std::string> stale{"frame-0001.png", "frame-0003.png", "frame-0007.pgm", "frame-12345.png"};
+    const std::vector<std::string> kept{"frame-01.png", "frame-0001.png.txt", "notes.txt", "frame-abcd.png",
+                                        "Frame-0004.png", "frame-0005.jpg"};
+    for (const std::string& name : stale) ts::writeText(dir + "/" + name, "old");
+    for (const std::string& name : kept) ts::writeText(dir + "/" + name, "mine");
+    std::filesystem::create_directory(dir + "/frame-0006.png");  // not a picture of ours
+    const ts::Result r = ts::run({capture, "--frames", "2", "--out", dir, "0.05"}, {{}, {"COMSPEC"}});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(ts::readText(dir + "/frame-0001.png"), "old");
+    EXPECT_TRUE(ts::fileExists(dir + "/frame-0002.png"));
+    for (const std::string& name : stale) {
+        if (name != "frame-0001.png") {
+            EXPECT_FALSE(ts::fileExists(dir + "/" + name)) << name;
+        }
+    }
+    for (const std::string& name : kept) EXPECT_EQ(ts::readText(dir + "/" + name), "mine") << name;
+    EXPECT_TRUE(std::filesystem::is_directory(dir + "/frame-0006.png"));
+}
+
+TEST(CaptureRun, AScriptOfAMillionLines) {
+    // Commands for frames after the run, and at the end the one that counts.
+    std::string script;
+    script.reserve(25'000'000);
+    for (int i = 0; i < 1'000'000; ++i) script += std::to_string(100 + i) + " mouse 1 2 left\n";
+    script += "2 mouse 600 20\n";
+    const CaptureRun r = runCapture({"--frames", "3", "--last"}, script, {"0.05"});
+    ASSERT_EQ(r.result.status, 0) << r.result.err;
+    ASSERT_EQ(r.table.rows.size(), 3u);
+    EXPECT_EQ(r.table.cell(1, "horizontal"), "600");
+    EXPECT_EQ(r.table.cell(1, "vertical"), "20");
+    EXPECT_EQ(r.table.cell(2, "leftButton"), "0");
 }
 
 }  // namespace

@@ -1,0 +1,397 @@
+#include "native/trace.h"
+
+#include <cstdarg>
+
+#include "platform/vga_registers.h"
+
+namespace native {
+
+using namespace vgaregs;
+using emu::Event;
+using emu::Op;
+
+namespace {
+
+std::string format(const char* f, ...) __attribute__((format(printf, 1, 2)));
+std::string format(const char* f, ...) {
+    char text[256];
+    va_list args;
+    va_start(args, f);
+    std::vsnprintf(text, sizeof text, f, args);
+    va_end(args);
+    return text;
+}
+
+// The registers the program and the emulated PC name; others go by number.
+struct Name {
+    uint8_t index;
+    const char* name;
+};
+constexpr Name sequencerNames[] = {
+    {seqReset, "Reset"},
+    {seqClockingMode, "Clocking Mode"},
+    {seqMapMask, "Map Mask"},
+    {seqCharacterMapSelect, "Character Map Select"},
+    {seqMemoryMode, "Memory Mode"},
+};
+constexpr Name crtcNames[] = {
+    {crtcOverflow, "Overflow"},
+    {crtcMaximumScanLine, "Maximum Scan Line"},
+    {crtcStartAddressHigh, "Start Address High"},
+    {crtcStartAddressLow, "Start Address Low"},
+    {crtcVerticalRetraceEnd, "Vertical Retrace End"},
+    {crtcOffset, "Offset"},
+    {crtcUnderlineLocation, "Underline Location"},
+    {crtcModeControl, "Mode Control"},
+    {crtcLineCompare, "Line Compare"},
+};
+constexpr Name attributeNames[] = {
+    {attrOverscanColour, "Overscan Colour"},
+    {attrPelPanning, "Horizontal PEL Panning"},
+};
+
+// "02h Map Mask", or "05h" for a register without a name here.
+template <size_t N>
+std::string registerName(const Name (&names)[N], uint8_t index) {
+    for (const Name& n : names)
+        if (n.index == index) return format("%02Xh %s", index, n.name);
+    return format("%02Xh", index);
+}
+
+std::string planes(uint8_t mask) {
+    mask &= allPlanes;
+    if (mask == 0) return "no plane";
+    if (mask == allPlanes) return "planes 0-3";
+    std::string list;
+    int count = 0;
+    for (int p = 0; p < 4; ++p) {
+        if (!(mask & (1 << p))) continue;
+        list += (count++ ? ", " : "") + std::to_string(p);
+    }
+    return (count == 1 ? "plane " : "planes ") + list;
+}
+
+std::string inputStatus(uint8_t v) {
+    if (v & statusVerticalRetrace) return "vertical retrace";
+    if (v & statusDisplayDisabled) return "blanking";
+    return "display active";
+}
+
+const char* unmodelledNote(emu::Unmodelled what) {
+    switch (what) {
+    case emu::Unmodelled::PortWrite: return "nothing is attached to this port: the write is dropped";
+    case emu::Unmodelled::PortRead: return "nothing is attached to this port: the read gives FFh";
+    case emu::Unmodelled::GraphicsController:
+        return "the Graphics Controller is absent: write modes, bit mask and the rest have no effect";
+    case emu::Unmodelled::VideoMode: return "only BIOS modes 03h and 13h are modelled: the call changes nothing";
+    case emu::Unmodelled::LineCompare: return "the line compare changed: the scan-out shows no split screen";
+    case emu::Unmodelled::DacDirection:
+        return "3C9h against the direction of the last index write: this DAC keeps a read and a write "
+               "position where a VGA keeps one";
+    }
+    return "?";
+}
+
+}  // namespace
+
+std::string TraceDecoder::sequencerSetting(uint8_t index, uint8_t value) {
+    std::string text = "Sequencer " + registerName(sequencerNames, index) + format(" = %02Xh", value);
+    switch (index) {
+    case seqReset:
+        if (value == resetRunning) text += " (running)";
+        else if (!(value & 0x02)) text += " (synchronous reset)";
+        else text += " (asynchronous reset)";
+        break;
+    case seqMapMask:
+        mapMask_ = value;
+        text += " (" + planes(value) + ")";
+        break;
+    case seqMemoryMode:
+        text += format(" (chain-4 %s, odd/even %s, %s memory)", value & memoryModeChain4 ? "on" : "off",
+                       value & memoryModeOddEvenOff ? "off" : "on",
+                       value & memoryModeExtended ? "extended" : "64 KB");
+        break;
+    default: break;
+    }
+    return text;
+}
+
+std::string TraceDecoder::crtcSetting(uint8_t index, uint8_t value) {
+    if (index == crtcStartAddressHigh) startHigh_ = value;
+    if (index == crtcStartAddressLow) startLow_ = value;
+    return crtcValue(index, value);
+}
+
+std::string TraceDecoder::crtcValue(uint8_t index, uint8_t value) const {
+    std::string text = "CRTC " + registerName(crtcNames, index) + format(" = %02Xh", value);
+    switch (index) {
+    case crtcStartAddressHigh: text += format(" (start address %02X%02Xh)", startHigh_, startLow_); break;
+    case crtcVerticalRetraceEnd:
+        text += value & retraceEndProtect ? " (registers 00h-07h protected)" : " (registers 00h-07h writable)";
+        break;
+    case crtcOffset: text += format(" (%u bytes a line)", value * 2u); break;
+    case crtcUnderlineLocation:
+        text += value & underlineDoubleword ? " (doubleword addressing on)" : " (doubleword addressing off)";
+        break;
+    case crtcModeControl: text += value & modeControlByteMode ? " (byte addressing)" : " (word addressing)"; break;
+    default: break;
+    }
+    return text;
+}
+
+std::string TraceDecoder::port(const Event& e) {
+    const uint16_t p = e.address;
+    if (e.op == Op::InByte) {
+        const uint8_t v = static_cast<uint8_t>(e.value);
+        std::string text = format("in %03Xh", p);
+        std::string reads = e.count > 1 ? format(", %u reads, the last", static_cast<unsigned>(e.count)) : "";
+        switch (p) {
+        case inputStatus1Port:
+            attributeIndexNext_ = true;
+            return text + " Input Status 1" + reads + format(" = %02Xh (", v) + inputStatus(v) + ")";
+        case crtcDataPort:
+            // "in 3D5h CRTC 11h Vertical Retrace End = 8Eh (...)", the reads
+            // counted before the value.
+            text += " " + crtcValue(crtcIndex_, v);
+            if (!reads.empty()) text.insert(text.find(" = "), reads);
+            return text;
+        default: return text + reads + format(" = %02Xh", v);
+        }
+    }
+
+    const std::string head = format("out %03Xh ", p);
+    if (e.op == Op::OutWord) {
+        const uint8_t index = static_cast<uint8_t>(e.value);
+        const uint8_t value = static_cast<uint8_t>(e.value >> 8);
+        switch (p) {
+        case sequencerIndexPort: sequencerIndex_ = index; return head + sequencerSetting(index, value);
+        case crtcIndexPort: crtcIndex_ = index; return head + crtcSetting(index, value);
+        case graphicsIndexPort: return head + format("Graphics %02Xh = %02Xh", index, value);
+        default: return head + format("word = %04Xh", static_cast<unsigned>(e.value));
+        }
+    }
+
+    const uint8_t v = static_cast<uint8_t>(e.value);
+    switch (p) {
+    case sequencerIndexPort:
+        sequencerIndex_ = v;
+        return head + "Sequencer index = " + registerName(sequencerNames, v);
+    case sequencerDataPort: return head + sequencerSetting(sequencerIndex_, v);
+    case crtcIndexPort: crtcIndex_ = v; return head + "CRTC index = " + registerName(crtcNames, v);
+    case crtcDataPort: return head + crtcSetting(crtcIndex_, v);
+    case graphicsIndexPort: return head + format("Graphics index = %02Xh", v);
+    case graphicsDataPort: return head + format("Graphics data = %02Xh", v);
+    case miscOutputWritePort: return head + format("Miscellaneous Output = %02Xh", v);
+    case attributePort:
+        attributeIndexNext_ = !attributeIndexNext_;
+        if (!attributeIndexNext_) {
+            attributeIndex_ = v & attrIndexMask;
+            return head + format("Attribute index = %02Xh: ", v) + registerName(attributeNames, attributeIndex_) +
+                   (v & attrDisplayOn ? ", display on" : ", display off");
+        } else {
+            std::string text = head + "Attribute " + registerName(attributeNames, attributeIndex_) +
+                               format(" = %02Xh", v);
+            if (attributeIndex_ == attrPelPanning) text += format(" (pan %u pixels)", (v & 0x0Fu) / 2u);
+            return text;
+        }
+    case dacWriteIndexPort:
+        dacEntry_ = v;
+        dacComponent_ = 0;
+        return head + format("DAC write index = %02Xh (entry %u)", v, v);
+    case dacReadIndexPort: return head + format("DAC read index = %02Xh (entry %u)", v, v);
+    case dacDataPort: {
+        static const char* const components[] = {"red", "green", "blue"};
+        std::string text = head + format("DAC data = %02Xh (entry %u %s)", v, dacEntry_, components[dacComponent_]);
+        if (++dacComponent_ == 3) {
+            dacComponent_ = 0;
+            ++dacEntry_;
+        }
+        return text;
+    }
+    default: return head + format("= %02Xh", v);
+    }
+}
+
+std::string TraceDecoder::store(const Event& e, const PageLayout& layout) const {
+    unsigned size = 1;
+    uint32_t count = 1;
+    std::string text;
+    switch (e.op) {
+    case Op::StoreByte: text = format("store byte at %04Xh = %02Xh", e.address, static_cast<unsigned>(e.value)); break;
+    case Op::StoreWord:
+        size = 2;
+        text = format("store word at %04Xh = %04Xh", e.address, static_cast<unsigned>(e.value));
+        break;
+    case Op::StoreDword:
+        size = 4;
+        text = format("store dword at %04Xh = %08Xh", e.address, static_cast<unsigned>(e.value));
+        break;
+    case Op::FillWords:
+    case Op::FillDwords:
+        size = e.op == Op::FillWords ? 2 : 4;
+        count = e.count;
+        text = format(size == 2 ? "fill %u words of %04Xh from %04Xh" : "fill %u dwords of %08Xh from %04Xh",
+                      static_cast<unsigned>(count), static_cast<unsigned>(e.value), e.address);
+        break;
+    default: return "?";
+    }
+    if (mode_ != biosGraphicsMode) return text + " (text mode: reaches no plane)";
+
+    const uint64_t bytes = uint64_t{size} * count;
+    if (bytes == 0) return text + " (nothing stored)";
+    if (bytes > 65536) return text + format(": the whole window, wrapping at FFFFh (%s)", planes(mapMask_).c_str());
+    const uint32_t first = e.address;
+    const uint32_t last = first + static_cast<uint32_t>(bytes) - 1;  // may pass FFFFh
+    if (e.op == Op::FillWords || e.op == Op::FillDwords) text += format(" to %04Xh", last & 0xFFFFu);
+
+    // Where in the pages: page, row and pixel columns of the first and the
+    // last byte.
+    const unsigned bpl = layout.bytesPerLine;
+    if (bpl == 0 || last > 0xFFFF) return text + " (" + planes(mapMask_) + ")";
+    struct Place {
+        int page;  // -1: after the pages
+        unsigned row, column;
+    };
+    auto place = [&](uint32_t offset) {
+        Place at{0, 0, 0};
+        uint32_t relative = offset;
+        if (layout.pageSize != 0) {
+            at.page = static_cast<int>(offset / layout.pageSize);
+            if (at.page > 1) {
+                at.page = -1;
+                relative = offset - 2u * layout.pageSize;
+            } else {
+                relative = offset % layout.pageSize;
+            }
+        }
+        at.row = relative / bpl;
+        at.column = relative % bpl;
+        return at;
+    };
+    const Place a = place(first), b = place(last);
+    auto where = [](const Place& at) {
+        return at.page < 0 ? format("row %u after the pages", at.row) : format("page %d row %u", at.page, at.row);
+    };
+    if (a.page == b.page && a.row == b.row) {
+        // The pixels reached: a run of columns, or a short list of them.
+        std::vector<unsigned> xs;
+        for (unsigned c = a.column; c <= b.column; ++c)
+            for (unsigned p = 0; p < 4; ++p)
+                if (mapMask_ & (1u << p)) xs.push_back(c * 4 + p);
+        text += ": " + where(a);
+        if (!xs.empty()) {
+            const bool run = xs.back() - xs.front() + 1 == xs.size();
+            if (xs.size() == 1) {
+                text += format(", x %u", xs.front());
+            } else if (run || xs.size() > 8) {
+                text += format(", x %u-%u", xs.front(), xs.back());
+            } else {
+                text += ", x ";
+                for (size_t i = 0; i < xs.size(); ++i) text += (i ? ", " : "") + std::to_string(xs[i]);
+            }
+        }
+    } else if (a.page == b.page && a.page >= 0) {
+        text += format(": page %d rows %u-%u", a.page, a.row, b.row);
+    } else {
+        text += ": " + where(a) + " to " + where(b);
+    }
+    return text + " (" + planes(mapMask_) + ")";
+}
+
+std::string TraceDecoder::service(const Event& e, const std::vector<emu::Execution>& executions) const {
+    switch (e.op) {
+    case Op::SetVideoMode: {
+        const char* what = e.value == biosGraphicsMode ? " (320 x 200, 256 colours)"
+                           : e.value == biosTextMode   ? " (80 x 25 text)"
+                                                       : "";
+        return format("int 10h set video mode %02Xh%s", static_cast<unsigned>(e.value), what);
+    }
+    case Op::SetCursor:
+        return format("int 10h set cursor: page %u, row %u, column %u", static_cast<unsigned>(e.count), e.address,
+                      static_cast<unsigned>(e.value));
+    case Op::DisplayCombination: {
+        const unsigned al = e.value & 0xFF, active = (e.value >> 8) & 0xFF;
+        if (al != 0x1A) return format("int 10h display combination: AL = %02Xh (not supported)", al);
+        const char* what = active == 0x07   ? "VGA, monochrome"
+                           : active == 0x08 ? "VGA, colour"
+                           : active == 0x00 ? "no display"
+                                            : "not a VGA";
+        return format("int 10h display combination: AL = 1Ah, active display %02Xh (%s)", active, what);
+    }
+    case Op::KeyWaiting: return std::string("int 16h key waiting: ") + (e.value ? "yes" : "no");
+    case Op::MouseReset:
+        return format("int 33h reset mouse: AX = %04Xh (%s)", static_cast<unsigned>(e.value),
+                      e.value ? "driver present" : "no driver");
+    case Op::MouseStatus: {
+        std::string buttons;
+        static const char* const names[] = {"left", "right", "middle"};
+        for (int b = 0; b < 3; ++b)
+            if (e.value & (1u << b)) buttons += (buttons.empty() ? "" : ", ") + std::string(names[b]);
+        return format("int 33h mouse status: x %u, y %u, buttons %u (%s)", e.address, static_cast<unsigned>(e.count),
+                      static_cast<unsigned>(e.value), buttons.empty() ? "none" : buttons.c_str());
+    }
+    case Op::SwitchChar: return format("int 21h switch character: '%c'", static_cast<char>(e.value));
+    case Op::Environment: return std::string("environment look-up: ") + (e.value ? "set" : "not set");
+    case Op::Execute: {
+        if (e.value >= executions.size()) return format("int 21h load and execute: request %u", e.value);
+        const emu::Execution& x = executions[e.value];
+        return "int 21h load and execute \"" + x.program + "\" with \"" + x.commandTail + "\"" +
+               format(" (length byte %u): ", x.lengthByte) + (x.ran ? "ran" : "could not run");
+    }
+    case Op::FlushAndReadKey: {
+        const uint8_t c = static_cast<uint8_t>(e.value);
+        if (c == 0) return "int 21h flush and read key: 00h (end of input)";
+        if (c >= 0x20 && c < 0x7F) return format("int 21h flush and read key: %02Xh '%c'", c, c);
+        return format("int 21h flush and read key: %02Xh", c);
+    }
+    case Op::Terminate: return format("int 21h terminate: code %u", static_cast<unsigned>(e.value));
+    default: return "?";
+    }
+}
+
+std::string TraceDecoder::describe(const Event& e, const PageLayout& layout,
+                                   const std::vector<emu::Execution>& executions) {
+    if (e.op == Op::Unmodelled) return std::string("not modelled: ") + unmodelledNote(e.unmodelledKind());
+    if (emu::isService(e.op)) {
+        if (e.op == Op::SetVideoMode && (e.value == biosGraphicsMode || e.value == biosTextMode)) {
+            // What the BIOS leaves: indices at 0, the flip-flop at its index,
+            // the Map Mask at the mode's planes.
+            mode_ = static_cast<uint8_t>(e.value);
+            sequencerIndex_ = 0;
+            crtcIndex_ = 0;
+            startHigh_ = startLow_ = 0;
+            mapMask_ = mode_ == biosGraphicsMode ? allPlanes : 0x03;
+            attributeIndexNext_ = true;
+            dacEntry_ = 0;
+            dacComponent_ = 0;
+        }
+        return service(e, executions);
+    }
+    if (emu::isHardware(e.op)) {
+        switch (e.op) {
+        case Op::OutByte:
+        case Op::OutWord:
+        case Op::InByte: return port(e);
+        case Op::StoreByte:
+        case Op::StoreWord:
+        case Op::StoreDword:
+        case Op::FillWords:
+        case Op::FillDwords: return store(e, layout);
+        case Op::DisableInterrupts: return "cli";
+        case Op::EnableInterrupts: return "sti";
+        default: break;
+        }
+    }
+    return emu::describe(e);  // a kind of event this trace does not know yet
+}
+
+void TraceWriter::group(const std::string& header, const std::vector<Event>& log, const PageLayout& layout,
+                        const std::vector<emu::Execution>& executions) {
+    std::fprintf(out_, "== %s\n", header.c_str());
+    for (const Event& e : emu::foldPolls(log)) {
+        const char* indent = e.op == Op::Unmodelled ? "    " : "  ";
+        std::fprintf(out_, "%s%s\n", indent, decoder_.describe(e, layout, executions).c_str());
+    }
+}
+
+}  // namespace native
