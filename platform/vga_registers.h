@@ -34,7 +34,7 @@ inline constexpr uint8_t seqMapMask = 0x02;
 inline constexpr uint8_t seqCharacterMapSelect = 0x03;
 inline constexpr uint8_t seqMemoryMode = 0x04;
 
-inline constexpr uint8_t resetAsynchronous = 0x01;     // bit 0 clear: asynchronous reset
+inline constexpr uint8_t resetSynchronous = 0x01;      // bit 1 clear: synchronous reset
 inline constexpr uint8_t resetRunning = 0x03;          // both reset bits set: running
 
 inline constexpr uint8_t memoryModeExtended = 0x02;    // all 256 KB addressable

@@ -98,7 +98,7 @@ int16_t setUnchainedMode(int16_t mode, int16_t logicalWidth) {
     // Chain-4 off, odd/even off, extended memory on; under a synchronous
     // reset while the clock source may change.
     outWord(sequencerIndexPort, setting(seqMemoryMode, memoryModeOddEvenOff | memoryModeExtended));
-    outWord(sequencerIndexPort, setting(seqReset, resetAsynchronous));
+    outWord(sequencerIndexPort, setting(seqReset, resetSynchronous));
     if (block.miscOutput != 0) {
         outByte(miscOutputWritePort, block.miscOutput);
     }
