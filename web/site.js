@@ -1,9 +1,9 @@
 #!/usr/bin/env node
 // node web/site.js --source web --site OUT --emulators node_modules/emulators
 //                  --com ZOL3D.COM --com ZOL.COM
-// Assembles the web page into OUT: the page, the emulator files it loads,
-// and the bundle of the .COM files with the DOSBox configuration (a zip, the
-// form js-dos reads) named with its content's hash; beside each text and
+// Assembles the web page into OUT: the page with the DOSBox configuration in
+// it, the emulator files it loads, and the bundle of the .COM files (a zip,
+// the form js-dos reads) named with its content's hash; beside each text and
 // wasm file its gzip form, for servers that send files compressed.
 "use strict";
 
@@ -96,11 +96,10 @@ function main() {
   fs.rmSync(o.site, { recursive: true, force: true });
   fs.mkdirSync(site("emulators"), { recursive: true });
 
+  // The DOSBox configuration stays out of the bundle: one in a bundle would
+  // win over the one the page makes with the chosen step.
   const config = fs.readFileSync(source("dosbox.conf"));
-  const bundle = zip([
-    { name: ".jsdos/dosbox.conf", data: config },
-    ...o.com.map((file) => ({ name: path.basename(file), data: fs.readFileSync(file) })),
-  ]);
+  const bundle = zip(o.com.map((file) => ({ name: path.basename(file), data: fs.readFileSync(file) })));
   const hash = crypto.createHash("sha256").update(bundle).digest("hex").slice(0, 16);
   const bundleName = `zol-${hash}.jsdos`;
   fs.writeFileSync(site(bundleName), bundle);
