@@ -106,6 +106,9 @@
     }
     ci = next;
     performance.mark("zol3d emulator ready");
+    // For whoever wants the new emulator's command interface from its start
+    // on (its console text, say): sent before any of its messages arrive.
+    window.dispatchEvent(new CustomEvent("zol3d-start", { detail: ci }));
     const events = ci.events();
     events.onFrameSize(resize);
     events.onFrame(function (rgb, rgba) {

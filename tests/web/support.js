@@ -44,20 +44,20 @@ function levelsOfIndices(indices) {
   return Int16Array.from(indices, (n) => (n === 0 ? 0 : n <= 66 ? n & 63 : -1));
 }
 
-// A DAC level v shows as the 8-bit value (v << 2) | (v >> 4).
-const levelOfByte = new Int16Array(256).fill(-1);
-for (let v = 0; v < 64; ++v) levelOfByte[(v << 2) | (v >> 4)] = v;
-
 // An RGB (or RGBA) frame of 320 x 200 times a whole factor, each block of
-// factor x factor pixels one colour, as DAC levels; -1 where a pixel is no
-// DAC grey or its block is not one colour. null when the size is another.
+// factor x factor pixels one colour, as DAC levels (the level v shows as the
+// 8-bit value (v << 2) | (v >> 4)); -1 where a pixel is no DAC grey or its
+// block is not one colour. null when the size is another. Self-contained,
+// so that the browser tests can run it in the page.
 function levelsOfFrame(pixels, frameWidth, frameHeight, channels) {
-  const factor = frameWidth / width;
-  if (!Number.isInteger(factor) || factor < 1 || frameHeight !== height * factor) return null;
+  const levelOfByte = new Int16Array(256).fill(-1);
+  for (let v = 0; v < 64; ++v) levelOfByte[(v << 2) | (v >> 4)] = v;
+  const factor = frameWidth / 320;
+  if (!Number.isInteger(factor) || factor < 1 || frameHeight !== 200 * factor) return null;
   if (pixels.length !== frameWidth * frameHeight * channels) return null;
-  const levels = new Int16Array(width * height);
-  for (let y = 0; y < height; ++y) {
-    for (let x = 0; x < width; ++x) {
+  const levels = new Int16Array(320 * 200);
+  for (let y = 0; y < 200; ++y) {
+    for (let x = 0; x < 320; ++x) {
       let level = -2;
       for (let dy = 0; dy < factor && level !== -1; ++dy) {
         for (let dx = 0; dx < factor; ++dx) {
@@ -68,7 +68,7 @@ function levelsOfFrame(pixels, frameWidth, frameHeight, channels) {
           else if (here !== level) level = -1;
         }
       }
-      levels[y * width + x] = level;
+      levels[y * 320 + x] = level;
     }
   }
   return levels;
@@ -287,7 +287,6 @@ module.exports = {
   differences,
   height,
   includesLines,
-  levelOfByte,
   levelsOfFrame,
   siteBundle,
   startBrowser,
