@@ -80,6 +80,9 @@
 
   let ci = null;
   let starts = 0;
+  // The DOSBox buttons and the emulator's keys that are down.
+  const held = new Set();
+  const keysDown = new Set();
   let image = null;
   const sizesSeen = new Set();
 
@@ -89,7 +92,9 @@
     const mine = ++starts;
     const old = ci;
     ci = null;
-    if (old) await old.exit();
+    held.clear();
+    keysDown.clear();
+    if (old) await old.exit().catch(() => {});
     status.value = "";
     let next;
     try {
@@ -107,7 +112,7 @@
     ci = next;
     performance.mark("zol3d emulator ready");
     // For whoever wants the new emulator's command interface from its start
-    // on (its console text, say): sent before any of its messages arrive.
+    // on (its console text, say): sent before the messages still to come.
     window.dispatchEvent(new CustomEvent("zol3d-start", { detail: ci }));
     const events = ci.events();
     events.onFrameSize(resize);
@@ -156,6 +161,12 @@
     return [clamp((event.clientX - box.left) / box.width), clamp((event.clientY - box.top) / box.height)];
   }
 
+  // The left and right buttons go to DOSBox as its buttons 0 and 1. The
+  // program ignores a middle button, so a middle button (and any other) is
+  // swallowed here: neither DOSBox nor the browser's own middle-click
+  // scrolling sees it.
+  const dosButtons = new Map([[0, 0], [2, 1]]);
+
   canvas.addEventListener("pointermove", function (event) {
     if (ci) ci.sendMouseMotion(...pointerAt(event));
     // A button let go outside the window is let go when the pointer is back.
@@ -166,13 +177,6 @@
       }
     }
   });
-
-  // The left and right buttons go to DOSBox as its buttons 0 and 1. The
-  // program ignores a middle button, so a middle button (and any other) is
-  // swallowed here: neither DOSBox nor the browser's own middle-click
-  // scrolling sees it.
-  const dosButtons = new Map([[0, 0], [2, 1]]);
-  const held = new Set();
 
   function button(event, pressed) {
     if (!dosButtons.has(event.button)) {
@@ -190,11 +194,17 @@
     }
   }
 
+  // When the page loses the focus, its buttons and keys let go: their
+  // release would go elsewhere.
   function releaseAll() {
     for (const dosButton of held) {
       if (ci) ci.sendMouseButton(dosButton, false);
     }
     held.clear();
+    for (const code of keysDown) {
+      if (ci) ci.sendKeyEvent(code, false);
+    }
+    keysDown.clear();
   }
 
   canvas.addEventListener("mousedown", function (event) {
@@ -240,6 +250,8 @@
     if (code === undefined || !ci) return;
     // Browser shortcuts with Ctrl or the system key keep working.
     if (!event.ctrlKey && !event.metaKey) event.preventDefault();
+    if (pressed) keysDown.add(code);
+    else keysDown.delete(code);
     ci.sendKeyEvent(code, pressed);
   }
 
