@@ -1,0 +1,296 @@
+// Shared by the web page's tests: the build's files, the capture tool's
+// pictures as DAC levels, the emulators' frames reduced to the same, waiting
+// on conditions, and the server and browser each test starts and ends.
+"use strict";
+
+const assert = require("node:assert/strict");
+const { execFile, spawn } = require("node:child_process");
+const crypto = require("node:crypto");
+const fs = require("node:fs");
+const os = require("node:os");
+const path = require("node:path");
+const zlib = require("node:zlib");
+
+const root = path.resolve(__dirname, "../..");
+
+function setting(name) {
+  const value = process.env[name];
+  if (!value) throw new Error(`${name} is not set (ctest sets it)`);
+  return value;
+}
+
+const build = {
+  get capture() {
+    return setting("ZOL_CAPTURE");
+  },
+  get site() {
+    return setting("ZOL_SITE");
+  },
+  get zol3dCom() {
+    return setting("ZOL3D_COM");
+  },
+  get zolCom() {
+    return setting("ZOL_COM");
+  },
+};
+
+const width = 320;
+const height = 200;
+
+// The grey palette as the DAC holds it: index 0 black, 1 to 66 the grey of
+// their low six bits (64, 65, 66 wrap to 0, 1, 2). The program draws with
+// nothing else; any other index is kept as -1 and matches no frame.
+function levelsOfIndices(indices) {
+  return Int16Array.from(indices, (n) => (n === 0 ? 0 : n <= 66 ? n & 63 : -1));
+}
+
+// An RGB (or RGBA) frame of 320 x 200 times a whole factor, each block of
+// factor x factor pixels one colour, as DAC levels (the level v shows as the
+// 8-bit value (v << 2) | (v >> 4)); -1 where a pixel is no DAC grey or its
+// block is not one colour. null when the size is another. Self-contained,
+// so that the browser tests can run it in the page.
+function levelsOfFrame(pixels, frameWidth, frameHeight, channels) {
+  const levelOfByte = new Int16Array(256).fill(-1);
+  for (let v = 0; v < 64; ++v) levelOfByte[(v << 2) | (v >> 4)] = v;
+  const factor = frameWidth / 320;
+  if (!Number.isInteger(factor) || factor < 1 || frameHeight !== 200 * factor) return null;
+  if (pixels.length !== frameWidth * frameHeight * channels) return null;
+  const levels = new Int16Array(320 * 200);
+  for (let y = 0; y < 200; ++y) {
+    for (let x = 0; x < 320; ++x) {
+      let level = -2;
+      for (let dy = 0; dy < factor && level !== -1; ++dy) {
+        for (let dx = 0; dx < factor; ++dx) {
+          const i = ((y * factor + dy) * frameWidth + x * factor + dx) * channels;
+          const r = pixels[i];
+          const here = pixels[i + 1] === r && pixels[i + 2] === r ? levelOfByte[r] : -1;
+          if (level === -2) level = here;
+          else if (here !== level) level = -1;
+        }
+      }
+      levels[y * 320 + x] = level;
+    }
+  }
+  return levels;
+}
+
+// True when the text cell at row and column (of 80 x 25) of a text mode's
+// frame has a pixel that is not black: a character or the cursor.
+function cellLit(pixels, frameWidth, frameHeight, channels, row, column) {
+  const cellWidth = frameWidth / 80;
+  const cellHeight = frameHeight / 25;
+  for (let y = row * cellHeight; y < (row + 1) * cellHeight; ++y) {
+    for (let x = column * cellWidth; x < (column + 1) * cellWidth; ++x) {
+      const i = (y * frameWidth + x) * channels;
+      if (pixels[i] || pixels[i + 1] || pixels[i + 2]) return true;
+    }
+  }
+  return false;
+}
+
+// The number of pixels that differ, with the first few named.
+function differences(got, want) {
+  let count = 0;
+  const first = [];
+  for (let i = 0; i < want.length; ++i) {
+    if (got[i] !== want[i]) {
+      if (first.length < 6) first.push(`(${i % width},${Math.floor(i / width)}) ${got[i]} not ${want[i]}`);
+      ++count;
+    }
+  }
+  return { count, text: `${count} of ${want.length} pixels differ: ${first.join(", ")}` };
+}
+
+function run(file, args) {
+  return new Promise((resolve, reject) => {
+    execFile(file, args, (error, stdout, stderr) => {
+      if (error) reject(new Error(`${file} ${args.join(" ")}: ${error.message}\n${stderr}`));
+      else resolve(stdout);
+    });
+  });
+}
+
+function readPgm(file) {
+  const bytes = fs.readFileSync(file);
+  const header = /^P5\s+(\d+)\s+(\d+)\s+255\s/.exec(bytes.toString("latin1", 0, 32));
+  assert.ok(header, `${file} is no 8-bit PGM`);
+  assert.equal(`${header[1]}x${header[2]}`, `${width}x${height}`, file);
+  return bytes.subarray(header[0].length, header[0].length + width * height);
+}
+
+// zol3d-capture --indices of STEP for `frames` frames with the input
+// script; the DAC levels of each frame asked for, and their zoom.
+async function capture(step, frames, script, wanted) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), "zol-web-capture-"));
+  try {
+    fs.writeFileSync(path.join(dir, "input.txt"), script);
+    await run(build.capture, ["--frames", String(frames), "--input", path.join(dir, "input.txt"), "--indices",
+      "--out", path.join(dir, "out"), "--", step]);
+    const rows = fs.readFileSync(path.join(dir, "out/frames.tsv"), "utf8").trim().split("\n").map((l) => l.split("\t"));
+    const column = rows[0].indexOf("viewDistance");
+    return wanted.map((frame) => ({
+      levels: levelsOfIndices(readPgm(path.join(dir, "out", `frame-${String(frame).padStart(4, "0")}.pgm`))),
+      viewDistance: Number(rows[frame][column]),
+    }));
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+// The logo at rest: left alone, the program takes its first frame's step
+// (the mouse driver's reset position lies right of the horizontal
+// reference), then shows the same picture in every frame.
+async function stillLogo(step) {
+  return (await capture(step, 3, "", [3]))[0].levels;
+}
+
+// Waits until check() gives a true value, polling; the last value or
+// reason is in the failure.
+async function waitFor(check, what, timeoutMs = 60000) {
+  const deadline = Date.now() + timeoutMs;
+  let last;
+  for (;;) {
+    last = await check();
+    if (last && last.ok !== false) return last;
+    if (Date.now() > deadline) {
+      throw new Error(`timed out waiting for ${what}${last && last.reason ? ": " + last.reason : ""}`);
+    }
+    await new Promise((resolve) => setTimeout(resolve, 25));
+  }
+}
+
+// The bundle in the site: its name and its entries, read with a small zip
+// reader (stored and deflated entries) so that the test does not trust the
+// code that wrote it.
+function siteBundle() {
+  const names = fs.readdirSync(build.site).filter((n) => n.endsWith(".jsdos"));
+  assert.equal(names.length, 1, `one bundle in ${build.site}: ${names}`);
+  const bytes = fs.readFileSync(path.join(build.site, names[0]));
+  const entries = new Map();
+  const end = bytes.lastIndexOf(Buffer.from([0x50, 0x4b, 0x05, 0x06]));
+  assert.ok(end >= 0, "the bundle is a zip");
+  let at = bytes.readUInt32LE(end + 16);
+  for (let n = bytes.readUInt16LE(end + 10); n > 0; --n) {
+    assert.equal(bytes.readUInt32LE(at), 0x02014b50);
+    const method = bytes.readUInt16LE(at + 10);
+    const packedSize = bytes.readUInt32LE(at + 20);
+    const nameLength = bytes.readUInt16LE(at + 28);
+    const name = bytes.toString("utf8", at + 46, at + 46 + nameLength);
+    const local = bytes.readUInt32LE(at + 42);
+    const data = local + 30 + bytes.readUInt16LE(local + 26) + bytes.readUInt16LE(local + 28);
+    const packed = bytes.subarray(data, data + packedSize);
+    entries.set(name, method === 8 ? zlib.inflateRawSync(packed) : Buffer.from(packed));
+    at += 46 + nameLength + bytes.readUInt16LE(at + 30) + bytes.readUInt16LE(at + 32);
+  }
+  const hash = crypto.createHash("sha256").update(bytes).digest("hex");
+  // A copy with a buffer of its own: an emulator given a view into a larger
+  // buffer (as Node's small Buffers are) reads the whole buffer.
+  return { name: names[0], bytes: new Uint8Array(bytes), entries, hash };
+}
+
+// DOSBox's configuration with the program's step in the autoexec line, as
+// the page makes it.
+function configFor(step) {
+  const template = fs.readFileSync(path.join(root, "web/dosbox.conf"), "utf8");
+  return template.replace(/^ZOL3D\.COM\b.*$/m, "ZOL3D.COM " + step);
+}
+
+// ZOL.COM's note, line by line, from its source.
+function zolNote() {
+  const source = fs.readFileSync(path.join(root, "platform/dos/zolcom.cpp"), "utf8");
+  const literal = /const char note\[\] =([\s\S]*?);/.exec(source);
+  assert.ok(literal, "ZOL.COM's note in platform/dos/zolcom.cpp");
+  const text = [...literal[1].matchAll(/"((?:[^"\\]|\\.)*)"/g)]
+    .map((m) => m[1].replace(/\\(.)/g, (_, c) => ({ r: "\r", n: "\n", t: "\t" })[c] ?? c))
+    .join("");
+  return text.split("\r\n").filter((line, i, all) => i < all.length - 1 || line !== "");
+}
+
+// The lines of console text, as onStdout hands it over in pieces.
+function consoleLines(pieces) {
+  return pieces.join("").split(/\r?\n/);
+}
+
+// True when the note's lines appear in order, one after another.
+function includesLines(lines, wanted) {
+  for (let i = 0; i + wanted.length <= lines.length; ++i) {
+    if (wanted.every((line, k) => lines[i + k] === line)) return true;
+  }
+  return false;
+}
+
+// The site served by web/serve.js on a free port; stop() ends that process.
+async function startServer() {
+  const server = spawn(process.execPath, [path.join(root, "web/serve.js"), build.site], {
+    stdio: ["ignore", "pipe", "pipe"],
+  });
+  let errors = "";
+  server.stderr.on("data", (d) => (errors += d));
+  const exited = new Promise((resolve) => server.once("exit", resolve));
+  const address = await new Promise((resolve, reject) => {
+    let out = "";
+    server.stdout.on("data", (d) => {
+      out += d;
+      if (out.includes("\n")) resolve(out.split("\n")[0]);
+    });
+    exited.then((code) => reject(new Error(`serve.js ended (${code}): ${errors}`)));
+  });
+  return {
+    address,
+    origin: new URL(address).origin,
+    async stop() {
+      if (server.exitCode === null && server.signalCode === null) server.kill("SIGTERM");
+      await exited;
+    },
+  };
+}
+
+function chromiumPath() {
+  if (process.env.CHROMIUM) return process.env.CHROMIUM;
+  for (const name of ["chromium", "chromium-browser"]) {
+    for (const dir of (process.env.PATH || "").split(path.delimiter)) {
+      const file = path.join(dir, name);
+      if (fs.existsSync(file)) return file;
+    }
+  }
+  throw new Error("no chromium on PATH (Debian's package chromium; or set CHROMIUM)");
+}
+
+// Headless Chromium with a profile of its own, so that nothing a run
+// before left (cache, storage) is there; close() ends it and removes the
+// profile. As root Playwright passes --no-sandbox itself.
+async function startBrowser() {
+  const { chromium } = require("playwright-core");
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), "zol-web-profile-"));
+  const context = await chromium.launchPersistentContext(profile, {
+    executablePath: chromiumPath(),
+    headless: true,
+    viewport: { width: 960, height: 720 },
+    args: ["--disable-background-networking", "--disable-component-update", "--no-first-run", "--disable-sync"],
+  });
+  return {
+    context,
+    async close() {
+      await context.close();
+      fs.rmSync(profile, { recursive: true, force: true });
+    },
+  };
+}
+
+module.exports = {
+  build,
+  capture,
+  cellLit,
+  configFor,
+  consoleLines,
+  differences,
+  includesLines,
+  levelsOfFrame,
+  siteBundle,
+  startBrowser,
+  startServer,
+  stillLogo,
+  waitFor,
+  width,
+  zolNote,
+};

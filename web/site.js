@@ -1,0 +1,133 @@
+#!/usr/bin/env node
+// node web/site.js --source web --site OUT --emulators node_modules/emulators
+//                  --com ZOL3D.COM --com ZOL.COM
+// Assembles the web page into OUT: the page with the DOSBox configuration in
+// it, the emulator files it loads, and the bundle of the .COM files (a zip,
+// the form js-dos reads) named with its content's hash; beside each text and
+// wasm file its gzip form, for servers that send files compressed.
+"use strict";
+
+const fs = require("fs");
+const path = require("path");
+const zlib = require("zlib");
+const crypto = require("crypto");
+
+function options(argv) {
+  const o = { com: [] };
+  for (let i = 0; i < argv.length; i += 2) {
+    const name = argv[i].replace(/^--/, "");
+    const value = argv[i + 1];
+    if (value === undefined || !["source", "site", "emulators", "com"].includes(name)) {
+      throw new Error("usage: site.js --source DIR --site DIR --emulators DIR --com FILE...");
+    }
+    if (name === "com") o.com.push(value);
+    else o[name] = value;
+  }
+  for (const name of ["source", "site", "emulators"]) {
+    if (!o[name]) throw new Error(`site.js: --${name} missing`);
+  }
+  return o;
+}
+
+const crcTable = new Int32Array(256).map((_, n) => {
+  let c = n;
+  for (let k = 0; k < 8; ++k) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+  return c;
+});
+
+function crc32(bytes) {
+  let c = -1;
+  for (const b of bytes) c = crcTable[(c ^ b) & 0xff] ^ (c >>> 8);
+  return (c ^ -1) >>> 0;
+}
+
+// A zip of the entries ({name, data}), deflated, every time stamp
+// 1980-01-01 00:00, so that the same files always give the same bytes.
+function zip(entries) {
+  const dosTime = 0;
+  const dosDate = (1 << 5) | 1;
+  const locals = [];
+  const central = [];
+  let offset = 0;
+  for (const { name, data } of entries) {
+    const fileName = Buffer.from(name, "utf8");
+    const packed = zlib.deflateRawSync(data, { level: 9 });
+    const crc = crc32(data);
+    const local = Buffer.alloc(30);
+    local.writeUInt32LE(0x04034b50, 0);
+    local.writeUInt16LE(20, 4);
+    local.writeUInt16LE(0, 6);
+    local.writeUInt16LE(8, 8);
+    local.writeUInt16LE(dosTime, 10);
+    local.writeUInt16LE(dosDate, 12);
+    local.writeUInt32LE(crc, 14);
+    local.writeUInt32LE(packed.length, 18);
+    local.writeUInt32LE(data.length, 22);
+    local.writeUInt16LE(fileName.length, 26);
+    local.writeUInt16LE(0, 28);
+    const entry = Buffer.alloc(46);
+    entry.writeUInt32LE(0x02014b50, 0);
+    entry.writeUInt16LE((3 << 8) | 20, 4);
+    entry.writeUInt16LE(20, 6);
+    local.copy(entry, 8, 6, 30);
+    entry.writeUInt16LE(0, 32);
+    entry.writeUInt16LE(0, 34);
+    entry.writeUInt16LE(0, 36);
+    entry.writeUInt32LE((0o100644 << 16) >>> 0, 38);
+    entry.writeUInt32LE(offset, 42);
+    locals.push(local, fileName, packed);
+    central.push(entry, fileName);
+    offset += local.length + fileName.length + packed.length;
+  }
+  const directory = Buffer.concat(central);
+  const end = Buffer.alloc(22);
+  end.writeUInt32LE(0x06054b50, 0);
+  end.writeUInt16LE(entries.length, 8);
+  end.writeUInt16LE(entries.length, 10);
+  end.writeUInt32LE(directory.length, 12);
+  end.writeUInt32LE(offset, 16);
+  return Buffer.concat([...locals, directory, end]);
+}
+
+function main() {
+  const o = options(process.argv.slice(2));
+  const source = (name) => path.join(o.source, name);
+  const site = (name) => path.join(o.site, name);
+  fs.rmSync(o.site, { recursive: true, force: true });
+  fs.mkdirSync(site("emulators"), { recursive: true });
+
+  // The DOSBox configuration stays out of the bundle: one in a bundle would
+  // win over the one the page makes with the chosen step.
+  const config = fs.readFileSync(source("dosbox.conf"));
+  const bundle = zip(o.com.map((file) => ({ name: path.basename(file), data: fs.readFileSync(file) })));
+  const hash = crypto.createHash("sha256").update(bundle).digest("hex").slice(0, 16);
+  const bundleName = `zol-${hash}.jsdos`;
+  fs.writeFileSync(site(bundleName), bundle);
+
+  const page = fs
+    .readFileSync(source("index.html"), "utf8")
+    .replace("@ZOL_BUNDLE@", () => bundleName)
+    .replace("@ZOL_DOSBOX_CONF@", () => config.toString("utf8"));
+  fs.writeFileSync(site("index.html"), page);
+  for (const name of ["zol.js", "zol.css"]) fs.copyFileSync(source(name), site(name));
+
+  // Of the emulator package, what the page loads (the API, and DOSBox as
+  // wasm with its loader, which also reads the bundle) and its licence.
+  const emulatorFiles = ["emulators.js", "wdosbox.js", "wdosbox.wasm"];
+  for (const name of emulatorFiles) {
+    fs.copyFileSync(path.join(o.emulators, "dist", name), site("emulators/" + name));
+  }
+  fs.copyFileSync(path.join(o.emulators, "LICENSE"), site("emulators/LICENSE"));
+
+  for (const name of ["index.html", "zol.js", "zol.css", ...emulatorFiles.map((f) => "emulators/" + f)]) {
+    fs.writeFileSync(site(name + ".gz"), zlib.gzipSync(fs.readFileSync(site(name)), { level: 9 }));
+  }
+  process.stdout.write(`site: ${o.site} with ${bundleName}\n`);
+}
+
+try {
+  main();
+} catch (error) {
+  process.stderr.write(`site.js: ${error.message}\n`);
+  process.exit(1);
+}
