@@ -3,8 +3,10 @@
 
 #include "platform/emu/adapter.h"
 
+#include <time.h>
+
+#include <cerrno>
 #include <chrono>
-#include <thread>
 
 #include "platform/vga_registers.h"
 
@@ -84,10 +86,19 @@ Palette makeTextPalette() {
     return p;
 }
 
+// std::chrono::steady_clock is CLOCK_MONOTONIC, the clock sleepUntilNs
+// sleeps on.
 int64_t steadyNowNs() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
+}
+
+// Sleeps until the steady clock reads ns (at once when it is past).
+void sleepUntilNs(int64_t ns) {
+    if (ns <= 0) return;  // long past
+    const timespec due{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &due, nullptr) == EINTR) {}
 }
 
 // Nanoseconds of wall time that d dots of the dot clock take.
@@ -165,21 +176,23 @@ void advanceTo(Machine& m, uint64_t t) {
 
 }  // namespace
 
+// The real-time clock runs the emulated time freely between retraces and
+// holds it back only where a vertical retrace begins: that edge is not
+// reached before its time on the wall clock (origin + emulated time), so
+// the program sees every edge in order, shows at most one frame per
+// retrace, and sleeps once a frame instead of at every edge of 3DAh. A
+// retrace already due (the program fell behind) is reached at once, so a
+// lag is won back.
 uint8_t readInputStatus(Machine& m) {
     m.attributeIndexState = true;
     const uint8_t bits = inputStatusAt(m.dots);
     const uint64_t next = nextEdgeAfter(m.dots);
     if (m.clockMode == ClockMode::RealTime) {
-        const int64_t now = steadyNowNs();
         if (m.originClockMode != ClockMode::RealTime) {
-            m.realTimeOriginNs = now - dotsToNs(m.dots);
+            m.realTimeOriginNs = steadyNowNs() - dotsToNs(m.dots);
             m.originClockMode = ClockMode::RealTime;
         }
-        const int64_t due = m.realTimeOriginNs + dotsToNs(next);
-        if (due > now)
-            std::this_thread::sleep_until(std::chrono::steady_clock::time_point(
-                std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                    std::chrono::nanoseconds(due))));
+        if (retracesBegunBy(next) != retracesBegunBy(m.dots)) sleepUntilNs(m.realTimeOriginNs + dotsToNs(next));
     } else {
         m.originClockMode = m.clockMode;
     }
