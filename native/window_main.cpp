@@ -71,6 +71,15 @@ void movePointer(int wx, int wy) {
     pointerSeen = true;
 }
 
+// The picture last shown and the window it was shown in (by its id: SDL
+// numbers windows afresh, where a new one may reuse an old one's address).
+// A retrace whose picture is the same (indices and palette) presents
+// nothing, unless the window needs drawing again: it is new, or was
+// resized, exposed or shown again.
+emu::Picture shown;
+Uint32 shownIn = 0;
+bool windowNeedsDrawing = true;
+
 void pumpEvents() {
     emu::Machine& m = emu::machine();
     bool mouseChanged = false;
@@ -80,7 +89,16 @@ void pumpEvents() {
         case SDL_QUIT: m.pressKey(); break;
         case SDL_KEYDOWN: m.pressKey(); break;
         case SDL_WINDOWEVENT:
-            if (e.window.event == SDL_WINDOWEVENT_CLOSE) m.pressKey();
+            switch (e.window.event) {
+            case SDL_WINDOWEVENT_CLOSE: m.pressKey(); break;
+            case SDL_WINDOWEVENT_SHOWN:
+            case SDL_WINDOWEVENT_EXPOSED:
+            case SDL_WINDOWEVENT_RESIZED:
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+            case SDL_WINDOWEVENT_MAXIMIZED:
+            case SDL_WINDOWEVENT_RESTORED: windowNeedsDrawing = true; break;
+            default: break;
+            }
             break;
         case SDL_MOUSEMOTION:
             movePointer(e.motion.x, e.motion.y);
@@ -108,41 +126,23 @@ void pumpEvents() {
 }
 
 // The picture scaled into a 32-bit pixel buffer of w x h, nearest neighbour,
-// at 4:3 in the middle, the letterbox black. Rows that show the same source
-// row are copied.
+// at 4:3 in the middle, the letterbox black.
 void drawScaled(const emu::Picture& picture, const SDL_PixelFormat* format, uint8_t* pixels, int pitch, int w, int h) {
-    const native::Rect r = native::pictureRect(w, h);
+    static native::ScaleTables tables;
+    if (!tables.fits(w, h, emu::Picture::width, emu::Picture::height))
+        tables = native::scaleTables(w, h, emu::Picture::width, emu::Picture::height);
     Uint32 colours[256];
     for (int i = 0; i < 256; ++i)
         colours[i] = SDL_MapRGB(format, picture.palette[i].r, picture.palette[i].g, picture.palette[i].b);
-    const Uint32 black = SDL_MapRGB(format, 0, 0, 0);
-    int previousSource = -1;
-    const Uint32* previousRow = nullptr;
-    for (int y = 0; y < h; ++y) {
-        auto* row = reinterpret_cast<Uint32*>(pixels + static_cast<ptrdiff_t>(y) * pitch);
-        if (y < r.y || y >= r.y + r.h) {
-            for (int x = 0; x < w; ++x) row[x] = black;
-            continue;
-        }
-        const int sy = native::sourceIndex(y - r.y, r.h, emu::Picture::height);
-        if (sy == previousSource) {
-            std::memcpy(row, previousRow, static_cast<size_t>(w) * 4);
-            continue;
-        }
-        for (int x = 0; x < r.x; ++x) row[x] = black;
-        const uint8_t* source = &picture.index[static_cast<size_t>(sy) * emu::Picture::width];
-        for (int x = 0; x < r.w; ++x) row[r.x + x] = colours[source[native::sourceIndex(x, r.w, emu::Picture::width)]];
-        for (int x = r.x + r.w; x < w; ++x) row[x] = black;
-        previousSource = sy;
-        previousRow = row;
-    }
+    native::drawScaled(picture.index.data(), colours, SDL_MapRGB(format, 0, 0, 0), tables, pixels, pitch);
 }
 
-void present(const emu::Picture& picture) {
+// True when it was shown.
+bool present(const emu::Picture& picture) {
     SDL_Surface* surface = SDL_GetWindowSurface(window);
-    if (!surface || surface->w <= 0 || surface->h <= 0) return;
+    if (!surface || surface->w <= 0 || surface->h <= 0) return false;
     if (surface->format->BytesPerPixel == 4) {
-        if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+        if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
         drawScaled(picture, surface->format, static_cast<uint8_t*>(surface->pixels), surface->pitch, surface->w,
                    surface->h);
         if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
@@ -150,19 +150,29 @@ void present(const emu::Picture& picture) {
         // Any other window format: draw 32-bit and let SDL convert.
         SDL_Surface* scratch =
             SDL_CreateRGBSurfaceWithFormat(0, surface->w, surface->h, 32, SDL_PIXELFORMAT_XRGB8888);
-        if (!scratch) return;
+        if (!scratch) return false;
         drawScaled(picture, scratch->format, static_cast<uint8_t*>(scratch->pixels), scratch->pitch, scratch->w,
                    scratch->h);
         SDL_BlitSurface(scratch, nullptr, surface, nullptr);
         SDL_FreeSurface(scratch);
     }
-    SDL_UpdateWindowSurface(window);
+    return SDL_UpdateWindowSurface(window) == 0;
 }
 
 void onFrame(const emu::Picture& picture) {
     if (!window) return;
     pumpEvents();
-    if (window) present(picture);
+    if (!window) return;
+    if (SDL_GetWindowID(window) == shownIn && !windowNeedsDrawing && picture.index == shown.index &&
+        picture.palette == shown.palette)
+        return;
+    if (present(picture)) {
+        shown = picture;
+        shownIn = SDL_GetWindowID(window);
+        windowNeedsDrawing = false;
+    } else {
+        windowNeedsDrawing = true;
+    }
 }
 
 }  // namespace

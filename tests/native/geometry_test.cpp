@@ -1,6 +1,9 @@
-// Where the picture sits in the window and how the pointer maps onto the
-// mouse driver's range.
+// Where the picture sits in the window, how it is scaled into it and how
+// the pointer maps onto the mouse driver's range.
 #include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
 
 #include "native/geometry.h"
 
@@ -78,5 +81,43 @@ TEST(WindowGeometry, PointerMapsOntoTheDriverRange) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(native::mouseFromWindow(c.x, c.y, c.picture), c.expected);
+    }
+}
+
+TEST(WindowGeometry, ScaledPictureShowsTheNearestSourcePixelAndBlackBars) {
+    // A picture in which neighbouring pixels differ, each index its own colour.
+    constexpr int sw = 320, sh = 200;
+    std::vector<uint8_t> source(sw * sh);
+    for (int y = 0; y < sh; ++y)
+        for (int x = 0; x < sw; ++x) source[y * sw + x] = static_cast<uint8_t>((x * 7 + y * 13) ^ (x * y));
+    uint32_t colours[256];
+    for (uint32_t i = 0; i < 256; ++i) colours[i] = 0x01000000u + i * 0x010307u;
+    const uint32_t black = 0xFF000000u, padding = 0xDEADBEEFu;
+
+    const std::pair<int, int> sizes[] = {{640, 480}, {800, 400}, {500, 600}, {641, 479}, {1279, 721},
+                                         {320, 200}, {319, 239}, {4, 3},     {1, 1},     {2000, 20}};
+    for (auto [w, h] : sizes) {
+        SCOPED_TRACE(testing::Message() << w << " x " << h);
+        const native::ScaleTables t = native::scaleTables(w, h, sw, sh);
+        ASSERT_TRUE(t.fits(w, h, sw, sh));
+        // Rows three pixels longer than the window: they must stay untouched.
+        const int stride = w + 3;
+        std::vector<uint32_t> pixels(static_cast<size_t>(stride) * h, padding);
+        native::drawScaled(source.data(), colours, black, t, reinterpret_cast<uint8_t*>(pixels.data()),
+                           static_cast<ptrdiff_t>(stride) * 4);
+        const Rect r = native::pictureRect(w, h);
+        size_t wrong = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < stride; ++x) {
+                uint32_t expected = padding;
+                if (x < w) {
+                    const bool inside = x >= r.x && x < r.x + r.w && y >= r.y && y < r.y + r.h;
+                    expected = inside ? colours[source[native::sourceIndex(y - r.y, r.h, sh) * sw +
+                                                       native::sourceIndex(x - r.x, r.w, sw)]]
+                                      : black;
+                }
+                wrong += pixels[static_cast<size_t>(y) * stride + x] != expected;
+            }
+        EXPECT_EQ(wrong, 0u);
     }
 }
