@@ -2,6 +2,7 @@
 // their ports, the BIOS mode set and the scan-out of the picture.
 
 #include <array>
+#include <initializer_list>
 #include <vector>
 
 #include "tests/emu/emu_fixture.h"
@@ -94,6 +95,82 @@ TEST_F(AdapterTest, ChainFourSendsEachByteToPlaneOfItsLowBits) {
     EXPECT_EQ(m.planes[1][0x4000], 0x00);
     EXPECT_EQ(m.planes[2][0x4000], 0xD2);
     EXPECT_EQ(m.planes[3][0x4000], 0xD3);
+}
+
+// The word, doubleword and fill stores against their bytes stored one at a
+// time, little-endian and offset by offset: the same memory in every plane,
+// for every Map Mask, in the unchained and the chain-4 mode and in text mode,
+// from offsets at and around the end of the window, up to fills that go
+// round the whole window and over themselves.
+TEST_F(AdapterTest, WideStoresAndFillsEqualTheirBytesStoredOneByOne) {
+    enum Kind { Word, Dword, Words, Dwords };
+    struct Case {
+        Kind kind;
+        uint16_t offset;
+        uint32_t value;
+        uint16_t count;  // fills only
+    };
+    std::vector<Case> small, large;
+    for (uint16_t offset : std::initializer_list<uint16_t>{0x0000, 0x0001, 0x0002, 0x7FFF, 0xFFFD, 0xFFFE, 0xFFFF}) {
+        for (uint32_t value : {0x00000000u, 0x12345678u, 0xA5A5A5A5u}) {
+            small.push_back({Word, offset, value & 0xFFFF, 0});
+            small.push_back({Dword, offset, value, 0});
+            for (uint16_t count : std::initializer_list<uint16_t>{0, 1, 3, 1000}) {
+                small.push_back({Words, offset, value & 0xFFFF, count});
+                small.push_back({Dwords, offset, value, count});
+            }
+            for (uint16_t count : std::initializer_list<uint16_t>{16385, 32768, 65535}) {
+                large.push_back({Words, offset, value & 0xFFFF, count});
+                large.push_back({Dwords, offset, value, count});
+            }
+        }
+    }
+    auto wide = [](const Case& c) {
+        switch (c.kind) {
+        case Word: storeWord(c.offset, static_cast<uint16_t>(c.value)); break;
+        case Dword: storeDword(c.offset, c.value); break;
+        case Words: fillWords(c.offset, static_cast<uint16_t>(c.value), c.count); break;
+        case Dwords: fillDwords(c.offset, c.value, c.count); break;
+        }
+    };
+    auto byteByByte = [](const Case& c) {
+        const unsigned size = c.kind == Word || c.kind == Words ? 2 : 4;
+        const uint32_t units = c.kind == Word || c.kind == Dword ? 1 : c.count;
+        uint16_t at = c.offset;
+        for (uint32_t n = 0; n < units; ++n)
+            for (unsigned i = 0; i < size; ++i) storeByte(at++, static_cast<uint8_t>(c.value >> (8 * i)));
+    };
+    // Memory that differs from byte to byte and plane to plane, so that a
+    // byte stored to the wrong place or left out shows.
+    static const auto before = [] {
+        std::array<std::array<uint8_t, 65536>, 4> planes;
+        for (unsigned p = 0; p < 4; ++p)
+            for (unsigned a = 0; a < 65536; ++a) planes[p][a] = pattern(a, p);
+        return planes;
+    }();
+    auto prefill = [this] { m.planes = before; };
+    const char* const modes[] = {"text", "chain-4", "unchained"};
+    for (const char* mode : modes) {
+        if (mode == modes[1]) biosSetVideoMode(0x13);
+        if (mode == modes[2]) setUnchained(40);
+        for (unsigned mask = 0; mask <= 0x10; ++mask) {
+            const uint8_t mapMask = static_cast<uint8_t>(mask == 0x10 ? 0xF5 : mask);  // bits 4-7 have no effect
+            setSequencer(0x02, mapMask);
+            std::vector<Case> cases = small;
+            if (mapMask == 0x00 || mapMask == 0x05 || mapMask == 0x0F || mapMask == 0xF5)
+                cases.insert(cases.end(), large.begin(), large.end());
+            for (const Case& c : cases) {
+                prefill();
+                wide(c);
+                const auto got = m.planes;
+                prefill();
+                byteByByte(c);
+                ASSERT_TRUE(got == m.planes)
+                    << mode << ", Map Mask " << int{mapMask} << ", kind " << c.kind << " at " << c.offset << " value "
+                    << std::hex << c.value << std::dec << " count " << c.count;
+            }
+        }
+    }
 }
 
 // ---- registers ---------------------------------------------------------------
