@@ -72,9 +72,8 @@ void movePointer(int wx, int wy) {
 }
 
 // The picture last shown and the window it was shown in (by its id: SDL
-// numbers windows afresh, where a new one may reuse an old one's address).
-// A retrace whose picture is the same (indices and palette) presents
-// nothing, unless the window needs drawing again: it is new, or was
+// numbers windows afresh, where a new one may reuse an old one's address),
+// and whether the window needs drawing again as a whole: it is new, or was
 // resized, exposed or shown again.
 emu::Picture shown;
 Uint32 shownIn = 0;
@@ -125,48 +124,63 @@ void pumpEvents() {
     }
 }
 
-// The picture scaled into a 32-bit pixel buffer of w x h, nearest neighbour,
-// at 4:3 in the middle, the letterbox black.
-void drawScaled(const emu::Picture& picture, const SDL_PixelFormat* format, uint8_t* pixels, int pitch, int w, int h) {
-    static native::ScaleTables tables;
-    if (!tables.fits(w, h, emu::Picture::width, emu::Picture::height))
-        tables = native::scaleTables(w, h, emu::Picture::width, emu::Picture::height);
+// The tables of the window's present size.
+native::ScaleTables tables;
+
+// The part `area` of a window of w x h: the picture scaled by nearest
+// neighbour, at 4:3 in the middle, the letterbox black.
+void drawScaled(const emu::Picture& picture, const SDL_PixelFormat* format, uint8_t* pixels, int pitch,
+                const native::Rect& area) {
     Uint32 colours[256];
     for (int i = 0; i < 256; ++i)
         colours[i] = SDL_MapRGB(format, picture.palette[i].r, picture.palette[i].g, picture.palette[i].b);
-    native::drawScaled(picture.index.data(), colours, SDL_MapRGB(format, 0, 0, 0), tables, pixels, pitch);
+    native::drawScaled(picture.index.data(), colours, SDL_MapRGB(format, 0, 0, 0), tables, pixels, pitch, area);
 }
 
-// True when it was shown.
-bool present(const emu::Picture& picture) {
+// Draws and presents the part of the window that shows the source pixels
+// `changed`, or the whole window; true when the window shows the picture.
+bool present(const emu::Picture& picture, bool whole, const native::Rect& changed) {
     SDL_Surface* surface = SDL_GetWindowSurface(window);
     if (!surface || surface->w <= 0 || surface->h <= 0) return false;
+    const int w = surface->w, h = surface->h;
+    if (!tables.fits(w, h, emu::Picture::width, emu::Picture::height)) {
+        tables = native::scaleTables(w, h, emu::Picture::width, emu::Picture::height);
+        whole = true;
+    }
+    native::Rect area{0, 0, w, h};
     if (surface->format->BytesPerPixel == 4) {
+        if (!whole) area = native::windowArea(tables, changed);
+        if (area.w <= 0 || area.h <= 0) return true;  // none of it is on the window
         if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
-        drawScaled(picture, surface->format, static_cast<uint8_t*>(surface->pixels), surface->pitch, surface->w,
-                   surface->h);
+        drawScaled(picture, surface->format, static_cast<uint8_t*>(surface->pixels), surface->pitch, area);
         if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
     } else {
         // Any other window format: draw 32-bit and let SDL convert.
-        SDL_Surface* scratch =
-            SDL_CreateRGBSurfaceWithFormat(0, surface->w, surface->h, 32, SDL_PIXELFORMAT_XRGB8888);
+        SDL_Surface* scratch = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_XRGB8888);
         if (!scratch) return false;
-        drawScaled(picture, scratch->format, static_cast<uint8_t*>(scratch->pixels), scratch->pitch, scratch->w,
-                   scratch->h);
+        drawScaled(picture, scratch->format, static_cast<uint8_t*>(scratch->pixels), scratch->pitch, area);
         SDL_BlitSurface(scratch, nullptr, surface, nullptr);
         SDL_FreeSurface(scratch);
     }
-    return SDL_UpdateWindowSurface(window) == 0;
+    const SDL_Rect update{area.x, area.y, area.w, area.h};
+    return SDL_UpdateWindowSurfaceRects(window, &update, 1) == 0;
 }
 
+// At each retrace: nothing when the picture is the one shown (indices and
+// palette), only the part that changed when just some indices did, and all
+// of it when the window needs drawing again.
 void onFrame(const emu::Picture& picture) {
     if (!window) return;
     pumpEvents();
     if (!window) return;
-    if (SDL_GetWindowID(window) == shownIn && !windowNeedsDrawing && picture.index == shown.index &&
-        picture.palette == shown.palette)
-        return;
-    if (present(picture)) {
+    const bool whole = windowNeedsDrawing || SDL_GetWindowID(window) != shownIn || picture.palette != shown.palette;
+    native::Rect changed{0, 0, emu::Picture::width, emu::Picture::height};
+    if (!whole) {
+        changed = native::changedArea(picture.index.data(), shown.index.data(), emu::Picture::width,
+                                      emu::Picture::height);
+        if (changed.w == 0) return;
+    }
+    if (present(picture, whole, changed)) {
         shown = picture;
         shownIn = SDL_GetWindowID(window);
         windowNeedsDrawing = false;

@@ -1,7 +1,7 @@
 // One frame of zol3d on the emulated PC, in the parts the window pays for at
 // every retrace: the program's frame (clear, projection, lines, page flip on
 // the virtual clock), the scan-out of the picture, the test whether it
-// changed, and its scaling into a window.
+// changed, and its scaling into a window, whole or the part that changed.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -18,6 +18,11 @@ namespace {
 // The machine after the program's start-up, as programMain leaves it before
 // its first frame, with the virtual clock and nothing attached.
 emu::Machine& startedMachine() {
+    // The view state as loaded, so that every benchmark starts from it.
+    static const double loadedAngles[3] = {angles[0], angles[1], angles[2]};
+    static const int16_t loadedDistance = viewDistance;
+    for (int i = 0; i < 3; ++i) angles[i] = loadedAngles[i];
+    viewDistance = loadedDistance;
     emu::Machine& m = emu::machine();
     m.hooks() = emu::MachineHooks{};
     m.reset();
@@ -101,6 +106,35 @@ void Scale(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(pixels.size()) * 4);
 }
 BENCHMARK(Scale)->Args({640, 480})->Args({800, 400})->Args({1280, 960})->Unit(benchmark::kMicrosecond);
+
+// What the window draws while the pointer moves: the part of the window over
+// the pixels in which one frame's picture differs from the one before.
+void ScaleChangedPart(benchmark::State& state) {
+    const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+    emu::Machine& m = startedMachine();
+    turn();
+    renderFrame();
+    const emu::Picture before = m.scanOut();
+    turn();
+    renderFrame();
+    const emu::Picture picture = m.scanOut();
+    uint32_t colours[256];
+    for (int i = 0; i < 256; ++i)
+        colours[i] = uint32_t{picture.palette[i].r} << 16 | uint32_t{picture.palette[i].g} << 8 | picture.palette[i].b;
+    const native::ScaleTables tables = native::scaleTables(w, h, emu::Picture::width, emu::Picture::height);
+    std::vector<uint32_t> pixels(static_cast<size_t>(w) * h);
+    native::Rect area;
+    for (auto _ : state) {
+        const native::Rect changed = native::changedArea(picture.index.data(), before.index.data(),
+                                                         emu::Picture::width, emu::Picture::height);
+        area = native::windowArea(tables, changed);
+        native::drawScaled(picture.index.data(), colours, 0, tables, reinterpret_cast<uint8_t*>(pixels.data()),
+                           static_cast<ptrdiff_t>(w) * 4, area);
+        benchmark::ClobberMemory();
+    }
+    state.counters["share"] = static_cast<double>(area.w) * area.h / (static_cast<double>(w) * h);
+}
+BENCHMARK(ScaleChangedPart)->Args({640, 480})->Args({1280, 960})->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 // the pointer maps onto the mouse driver's range.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -84,7 +85,31 @@ TEST(WindowGeometry, PointerMapsOntoTheDriverRange) {
     }
 }
 
-TEST(WindowGeometry, ScaledPictureShowsTheNearestSourcePixelAndBlackBars) {
+TEST(WindowGeometry, ChangedAreaIsTheBoundingBoxOfTheDifferingPixels) {
+    constexpr int w = 320, h = 200;
+    struct Case {
+        const char* what;
+        std::vector<std::pair<int, int>> changed;
+        Rect expected;
+    };
+    const Case cases[] = {
+        {"the same picture", {}, {}},
+        {"the first pixel", {{0, 0}}, {0, 0, 1, 1}},
+        {"the last pixel", {{319, 199}}, {319, 199, 1, 1}},
+        {"both ends of one row", {{0, 50}, {319, 50}}, {0, 50, 320, 1}},
+        {"two pixels far apart", {{300, 7}, {5, 150}}, {5, 7, 296, 144}},
+        {"the leftmost on a lower row", {{200, 10}, {201, 11}, {3, 12}}, {3, 10, 199, 3}},
+    };
+    const std::vector<uint8_t> a(w * h, 7);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> b = a;
+        for (auto [x, y] : c.changed) b[y * w + x] = 8;
+        EXPECT_EQ(native::changedArea(a.data(), b.data(), w, h), c.expected);
+    }
+}
+
+TEST(WindowGeometry, ScaledPictureShowsTheNearestSourcePixelAndBlackBarsInAnyPartDrawn) {
     // A picture in which neighbouring pixels differ, each index its own colour.
     constexpr int sw = 320, sh = 200;
     std::vector<uint8_t> source(sw * sh);
@@ -92,7 +117,8 @@ TEST(WindowGeometry, ScaledPictureShowsTheNearestSourcePixelAndBlackBars) {
         for (int x = 0; x < sw; ++x) source[y * sw + x] = static_cast<uint8_t>((x * 7 + y * 13) ^ (x * y));
     uint32_t colours[256];
     for (uint32_t i = 0; i < 256; ++i) colours[i] = 0x01000000u + i * 0x010307u;
-    const uint32_t black = 0xFF000000u, padding = 0xDEADBEEFu;
+    const uint32_t black = 0xFF000000u;
+    static constexpr uint32_t padding = 0xDE000000u;
 
     const std::pair<int, int> sizes[] = {{640, 480}, {800, 400}, {500, 600}, {641, 479}, {1279, 721},
                                          {320, 200}, {319, 239}, {4, 3},     {1, 1},     {2000, 20}};
@@ -100,24 +126,52 @@ TEST(WindowGeometry, ScaledPictureShowsTheNearestSourcePixelAndBlackBars) {
         SCOPED_TRACE(testing::Message() << w << " x " << h);
         const native::ScaleTables t = native::scaleTables(w, h, sw, sh);
         ASSERT_TRUE(t.fits(w, h, sw, sh));
-        // Rows three pixels longer than the window: they must stay untouched.
-        const int stride = w + 3;
-        std::vector<uint32_t> pixels(static_cast<size_t>(stride) * h, padding);
-        native::drawScaled(source.data(), colours, black, t, reinterpret_cast<uint8_t*>(pixels.data()),
-                           static_cast<ptrdiff_t>(stride) * 4);
         const Rect r = native::pictureRect(w, h);
-        size_t wrong = 0;
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < stride; ++x) {
-                uint32_t expected = padding;
-                if (x < w) {
-                    const bool inside = x >= r.x && x < r.x + r.w && y >= r.y && y < r.y + r.h;
-                    expected = inside ? colours[source[native::sourceIndex(y - r.y, r.h, sh) * sw +
-                                                       native::sourceIndex(x - r.x, r.w, sw)]]
-                                      : black;
+        // The whole window, a part over both a bar and the picture, and the
+        // window parts of some source areas.
+        std::vector<Rect> areas{{0, 0, w, h}, {0, h / 3, w / 2 + 1, h / 3 + 1}};
+        for (const Rect& from : {Rect{0, 0, 1, 1}, Rect{319, 199, 1, 1}, Rect{17, 33, 150, 101}}) {
+            // The window part of a source area: every window pixel that shows
+            // a source pixel of it, and no other.
+            const Rect part = native::windowArea(t, from);
+            Rect expected{};
+            int x0 = w, y0 = h, x1 = -1, y1 = -1;
+            for (int y = r.y; y < r.y + r.h; ++y)
+                for (int x = r.x; x < r.x + r.w; ++x) {
+                    const int sx = native::sourceIndex(x - r.x, r.w, sw), sy = native::sourceIndex(y - r.y, r.h, sh);
+                    if (sx < from.x || sx >= from.x + from.w || sy < from.y || sy >= from.y + from.h)
+                        continue;
+                    x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
                 }
-                wrong += pixels[static_cast<size_t>(y) * stride + x] != expected;
-            }
-        EXPECT_EQ(wrong, 0u);
+            if (x1 >= 0) expected = {x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+            EXPECT_EQ(part, expected) << "source area " << from.x << "," << from.y << " " << from.w << "x" << from.h;
+            areas.push_back(part);
+        }
+        for (const Rect& area : areas) {
+            SCOPED_TRACE(testing::Message() << "area " << area.x << "," << area.y << " " << area.w << "x" << area.h);
+            // Rows three pixels longer than the window: they must stay
+            // untouched, as must everything outside the area.
+            const int stride = w + 3;
+            // Untouched pixels keep a value of their own position.
+            auto untouched = [stride](int x, int y) { return padding + static_cast<uint32_t>(y * stride + x); };
+            std::vector<uint32_t> pixels(static_cast<size_t>(stride) * h);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < stride; ++x) pixels[static_cast<size_t>(y) * stride + x] = untouched(x, y);
+            native::drawScaled(source.data(), colours, black, t, reinterpret_cast<uint8_t*>(pixels.data()),
+                               static_cast<ptrdiff_t>(stride) * 4, area);
+            size_t wrong = 0;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < stride; ++x) {
+                    uint32_t expected = untouched(x, y);
+                    if (x >= area.x && x < area.x + area.w && y >= area.y && y < area.y + area.h && x < w) {
+                        const bool inside = x >= r.x && x < r.x + r.w && y >= r.y && y < r.y + r.h;
+                        expected = inside ? colours[source[native::sourceIndex(y - r.y, r.h, sh) * sw +
+                                                           native::sourceIndex(x - r.x, r.w, sw)]]
+                                          : black;
+                    }
+                    wrong += pixels[static_cast<size_t>(y) * stride + x] != expected;
+                }
+            EXPECT_EQ(wrong, 0u);
+        }
     }
 }
