@@ -389,11 +389,23 @@ Picture Machine::scanOut() const {
         shift = 0;       // byte mode
     for (unsigned r = 0; r < rows; ++r) {
         const unsigned lineStart = latchedStartAddress + r * lineStep;
+        uint8_t* out = &picture.index[r * Picture::width];
+        if (pan % 4 == 0) {
+            // Four pixels of one address, planes 0 to 3, at a time.
+            const unsigned first = lineStart + pan / 4;
+            for (unsigned k = 0; k < Picture::width / 4; ++k) {
+                const uint16_t address = static_cast<uint16_t>(static_cast<uint16_t>(first + k) << shift);
+                const uint32_t v = uint32_t{planes[0][address]} | uint32_t{planes[1][address]} << 8 |
+                                   uint32_t{planes[2][address]} << 16 | uint32_t{planes[3][address]} << 24;
+                std::memcpy(out + 4 * k, &v, 4);
+            }
+            continue;
+        }
         for (unsigned c = 0; c < Picture::width; ++c) {
             const unsigned column = c + pan;
             const uint16_t counter = static_cast<uint16_t>(lineStart + column / 4);
             const uint16_t address = static_cast<uint16_t>(counter << shift);
-            picture.index[r * Picture::width + c] = planes[column % 4][address];
+            out[c] = planes[column % 4][address];
         }
     }
     return picture;

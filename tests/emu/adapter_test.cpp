@@ -462,6 +462,44 @@ INSTANTIATE_TEST_SUITE_P(Layouts, ScanOutTest,
                                          ScanCase{45, 32400, 39, 150}, ScanCase{40, 0, 0, 0},
                                          ScanCase{40, 16000, 6, 11}, ScanCase{64, 0, 13, 100}));
 
+// Every addressing mode, pan and line length, also where the display
+// address runs past the end of the window: each picture pixel is the byte
+// of plane (column mod 4) at the CRTC's address of (column / 4), the
+// counter from the start address shifted by the addressing mode, kept to
+// 16 bits.
+TEST_F(AdapterTest, ScanOutAddressesEveryModeAndPanAndWrapsAtTheWindowEnd) {
+    setUnchained(45);
+    for (unsigned p = 0; p < 4; ++p)
+        for (unsigned a = 0; a < 65536; ++a) m.planes[p][a] = pattern(a, p);
+    struct Mode {
+        uint8_t underline, modeControl;
+        unsigned shift;
+    };
+    const Mode modes[] = {{0x00, 0xE3, 0}, {0x00, 0xA3, 1}, {0x40, 0xE3, 2}};
+    for (const Mode& mode : modes)
+        for (uint8_t offset : {uint8_t{40}, uint8_t{45}})
+            for (uint16_t start : {uint16_t{0}, uint16_t{0x3F9E}, uint16_t{0x7E90}, uint16_t{0xFFD8}})
+                for (unsigned pan = 0; pan < 8; ++pan) {  // pel panning 0 to 14
+                    SCOPED_TRACE(testing::Message() << "shift " << mode.shift << " offset " << int{offset} << " start "
+                                                    << start << " pan " << pan);
+                    setCrtc(0x14, mode.underline);
+                    setCrtc(0x17, mode.modeControl);
+                    setCrtc(0x13, offset);
+                    setCrtc(0x0D, static_cast<uint8_t>(start));
+                    setCrtc(0x0C, static_cast<uint8_t>(start >> 8));
+                    setAttribute(0x13, static_cast<uint8_t>(2 * pan));
+                    waitForRetrace();
+                    const emu::Picture picture = m.scanOut();
+                    for (unsigned y = 0; y < 200; ++y)
+                        for (unsigned x = 0; x < 320; ++x) {
+                            const unsigned column = x + pan;
+                            const auto counter = static_cast<uint16_t>(start + y * offset * 2u + column / 4);
+                            const auto address = static_cast<uint16_t>(counter << mode.shift);
+                            ASSERT_EQ(picture.at(x, y), m.planes[column % 4][address]) << "(" << x << ", " << y << ")";
+                        }
+                }
+}
+
 TEST_F(AdapterTest, ChainedMode13PictureReadsRight) {
     biosSetVideoMode(0x13);
     for (unsigned y = 0; y < 200; ++y)
