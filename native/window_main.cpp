@@ -127,14 +127,18 @@ void pumpEvents() {
 // The tables of the window's present size.
 native::ScaleTables tables;
 
-// The part `area` of a window of w x h: the picture scaled by nearest
-// neighbour, at 4:3 in the middle, the letterbox black.
-void drawScaled(const emu::Picture& picture, const SDL_PixelFormat* format, uint8_t* pixels, int pitch,
-                const native::Rect& area) {
+// Draws the picture into a 32-bit buffer of the window's size: all of it,
+// nearest neighbour at 4:3 in the middle with a black letterbox, or, when
+// the buffer holds `shown` already, only the pixels of `changed` that differ.
+void draw(const emu::Picture& picture, const SDL_PixelFormat* format, uint8_t* pixels, int pitch, bool whole,
+          const native::Rect& changed) {
     Uint32 colours[256];
     for (int i = 0; i < 256; ++i)
         colours[i] = SDL_MapRGB(format, picture.palette[i].r, picture.palette[i].g, picture.palette[i].b);
-    native::drawScaled(picture.index.data(), colours, SDL_MapRGB(format, 0, 0, 0), tables, pixels, pitch, area);
+    if (whole)
+        native::drawScaled(picture.index.data(), colours, SDL_MapRGB(format, 0, 0, 0), tables, pixels, pitch);
+    else
+        native::drawChanged(picture.index.data(), shown.index.data(), colours, tables, pixels, pitch, changed);
 }
 
 // Draws and presents the part of the window that shows the source pixels
@@ -152,13 +156,13 @@ bool present(const emu::Picture& picture, bool whole, const native::Rect& change
         if (!whole) area = native::windowArea(tables, changed);
         if (area.w <= 0 || area.h <= 0) return true;  // none of it is on the window
         if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
-        drawScaled(picture, surface->format, static_cast<uint8_t*>(surface->pixels), surface->pitch, area);
+        draw(picture, surface->format, static_cast<uint8_t*>(surface->pixels), surface->pitch, whole, changed);
         if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
     } else {
         // Any other window format: draw 32-bit and let SDL convert.
         SDL_Surface* scratch = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_XRGB8888);
         if (!scratch) return false;
-        drawScaled(picture, scratch->format, static_cast<uint8_t*>(scratch->pixels), scratch->pitch, area);
+        draw(picture, scratch->format, static_cast<uint8_t*>(scratch->pixels), scratch->pitch, true, changed);
         SDL_BlitSurface(scratch, nullptr, surface, nullptr);
         SDL_FreeSurface(scratch);
     }
@@ -167,8 +171,8 @@ bool present(const emu::Picture& picture, bool whole, const native::Rect& change
 }
 
 // At each retrace: nothing when the picture is the one shown (indices and
-// palette), only the part that changed when just some indices did, and all
-// of it when the window needs drawing again.
+// palette), only the pixels that changed when just some indices did, and
+// all of it when the window needs drawing again.
 void onFrame(const emu::Picture& picture) {
     if (!window) return;
     pumpEvents();
@@ -181,7 +185,10 @@ void onFrame(const emu::Picture& picture) {
         if (changed.w == 0) return;
     }
     if (present(picture, whole, changed)) {
-        shown = picture;
+        // Outside `changed` the two are the same already.
+        const size_t row = emu::Picture::width;
+        std::memcpy(shown.index.data() + changed.y * row, picture.index.data() + changed.y * row, changed.h * row);
+        shown.palette = picture.palette;
         shownIn = SDL_GetWindowID(window);
         windowNeedsDrawing = false;
     } else {

@@ -107,8 +107,9 @@ void Scale(benchmark::State& state) {
 }
 BENCHMARK(Scale)->Args({640, 480})->Args({800, 400})->Args({1280, 960})->Unit(benchmark::kMicrosecond);
 
-// What the window draws while the pointer moves: the part of the window over
-// the pixels in which one frame's picture differs from the one before.
+// What the window draws while the pointer moves: the window pixels of the
+// source pixels in which one frame's picture differs from the one before
+// (share: the part of the window presented, their bounding box).
 void ScaleChangedPart(benchmark::State& state) {
     const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
     emu::Machine& m = startedMachine();
@@ -128,8 +129,8 @@ void ScaleChangedPart(benchmark::State& state) {
         const native::Rect changed = native::changedArea(picture.index.data(), before.index.data(),
                                                          emu::Picture::width, emu::Picture::height);
         area = native::windowArea(tables, changed);
-        native::drawScaled(picture.index.data(), colours, 0, tables, reinterpret_cast<uint8_t*>(pixels.data()),
-                           static_cast<ptrdiff_t>(w) * 4, area);
+        native::drawChanged(picture.index.data(), before.index.data(), colours, tables,
+                            reinterpret_cast<uint8_t*>(pixels.data()), static_cast<ptrdiff_t>(w) * 4, changed);
         benchmark::ClobberMemory();
     }
     state.counters["share"] = static_cast<double>(area.w) * area.h / (static_cast<double>(w) * h);
