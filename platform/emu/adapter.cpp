@@ -5,10 +5,14 @@
 
 #include <time.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <chrono>
+#include <cstring>
 
 #include "platform/vga_registers.h"
 
@@ -108,13 +112,6 @@ int64_t dotsToNs(uint64_t d) {
     return static_cast<int64_t>(static_cast<long double>(d) * 1e9L / static_cast<long double>(dotClockHz));
 }
 
-// Number of vertical retraces begun at or before time t (first one at line 412
-// of frame 0).
-uint64_t retracesBegunBy(uint64_t t) {
-    const uint64_t first = uint64_t{adapter::retraceStartLine} * dotsPerLine;
-    return t < first ? 0 : (t - first) / dotsPerFrame + 1;
-}
-
 }  // namespace
 
 const std::array<std::array<uint8_t, 3>, 256>& defaultPalette() {
@@ -159,20 +156,20 @@ uint64_t nextEdgeAfter(uint64_t t) {
 
 namespace {
 
-// Moves emulated time to t; on each vertical retrace begun on the way the
+// Whether emulated time t is the start of a vertical retrace. Time moves
+// from edge to edge of 3DAh, and each retrace start is one of them.
+bool retraceBeginsAt(uint64_t t) { return t % dotsPerFrame == uint64_t{retraceStartLine} * dotsPerLine; }
+
+// Moves emulated time to the edge t; where a vertical retrace begins, the
 // CRTC takes its start address and a frame is shown.
-void advanceTo(Machine& m, uint64_t t) {
-    const uint64_t before = retracesBegunBy(m.dots);
-    const uint64_t after = retracesBegunBy(t);
+void reachEdge(Machine& m, uint64_t t) {
     m.dots = t;
-    for (uint64_t i = before; i < after; ++i) {
-        m.latchedStartAddress =
-            static_cast<uint16_t>((m.crtc[crtcStartAddressHigh] << 8) | m.crtc[crtcStartAddressLow]);
-        ++m.frames;
-        if (m.onFrame) {
-            const Picture picture = m.scanOut();
-            m.onFrame(picture);
-        }
+    if (!retraceBeginsAt(t)) return;
+    m.latchedStartAddress = static_cast<uint16_t>((m.crtc[crtcStartAddressHigh] << 8) | m.crtc[crtcStartAddressLow]);
+    ++m.frames;
+    if (m.onFrame) {
+        const Picture picture = m.scanOut();
+        m.onFrame(picture);
     }
 }
 
@@ -194,11 +191,11 @@ uint8_t readInputStatus(Machine& m) {
             m.realTimeOriginNs = steadyNowNs() - dotsToNs(m.dots);
             m.originClockMode = ClockMode::RealTime;
         }
-        if (retracesBegunBy(next) != retracesBegunBy(m.dots)) sleepUntilNs(m.realTimeOriginNs + dotsToNs(next));
+        if (retraceBeginsAt(next)) sleepUntilNs(m.realTimeOriginNs + dotsToNs(next));
     } else {
         m.originClockMode = m.clockMode;
     }
-    advanceTo(m, next);
+    reachEdge(m, next);
     return bits;
 }
 
@@ -365,6 +362,38 @@ void setVideoMode(Machine& m, uint8_t mode) {
 
 }  // namespace adapter
 
+namespace {
+
+// out[4k + j] = plane j's byte k, for k below n: the pixels of n addresses
+// that follow each other in byte mode.
+void interleavePlanes(const uint8_t* p0, const uint8_t* p1, const uint8_t* p2, const uint8_t* p3, uint8_t* out,
+                      unsigned n) {
+    unsigned k = 0;
+#if defined(__SSE2__)
+    for (; k + 16 <= n; k += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p0 + k));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p1 + k));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p2 + k));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p3 + k));
+        const __m128i abLow = _mm_unpacklo_epi8(a, b), abHigh = _mm_unpackhi_epi8(a, b);
+        const __m128i cdLow = _mm_unpacklo_epi8(c, d), cdHigh = _mm_unpackhi_epi8(c, d);
+        auto* o = reinterpret_cast<__m128i*>(out + 4 * k);
+        _mm_storeu_si128(o, _mm_unpacklo_epi16(abLow, cdLow));
+        _mm_storeu_si128(o + 1, _mm_unpackhi_epi16(abLow, cdLow));
+        _mm_storeu_si128(o + 2, _mm_unpacklo_epi16(abHigh, cdHigh));
+        _mm_storeu_si128(o + 3, _mm_unpackhi_epi16(abHigh, cdHigh));
+    }
+#endif
+    for (; k < n; ++k) {
+        out[4 * k] = p0[k];
+        out[4 * k + 1] = p1[k];
+        out[4 * k + 2] = p2[k];
+        out[4 * k + 3] = p3[k];
+    }
+}
+
+}  // namespace
+
 Picture Machine::scanOut() const {
     Picture picture;
     for (int i = 0; i < 256; ++i) {
@@ -393,6 +422,11 @@ Picture Machine::scanOut() const {
         if (pan % 4 == 0) {
             // Four pixels of one address, planes 0 to 3, at a time.
             const unsigned first = lineStart + pan / 4;
+            if (shift == 0 && (first & 0xFFFFu) + Picture::width / 4 <= 65536u) {
+                const unsigned a = first & 0xFFFFu;
+                interleavePlanes(&planes[0][a], &planes[1][a], &planes[2][a], &planes[3][a], out, Picture::width / 4);
+                continue;
+            }
             for (unsigned k = 0; k < Picture::width / 4; ++k) {
                 const uint16_t address = static_cast<uint16_t>(static_cast<uint16_t>(first + k) << shift);
                 const uint32_t v = uint32_t{planes[0][address]} | uint32_t{planes[1][address]} << 8 |
