@@ -132,9 +132,17 @@ native::ScaleTables tables;
 // the buffer holds `shown` already, only the pixels of `changed` that differ.
 void draw(const emu::Picture& picture, const SDL_PixelFormat* format, uint8_t* pixels, int pitch, bool whole,
           const native::Rect& changed) {
-    Uint32 colours[256];
-    for (int i = 0; i < 256; ++i)
-        colours[i] = SDL_MapRGB(format, picture.palette[i].r, picture.palette[i].g, picture.palette[i].b);
+    // The palette in the buffer's pixel format, mapped again when either
+    // changes.
+    static std::array<emu::Rgb, 256> mappedPalette;
+    static Uint32 mappedFormat = SDL_PIXELFORMAT_UNKNOWN;
+    static Uint32 colours[256];
+    if (mappedFormat != format->format || mappedPalette != picture.palette) {
+        for (int i = 0; i < 256; ++i)
+            colours[i] = SDL_MapRGB(format, picture.palette[i].r, picture.palette[i].g, picture.palette[i].b);
+        mappedPalette = picture.palette;
+        mappedFormat = format->format;
+    }
     if (whole)
         native::drawScaled(picture.index.data(), colours, SDL_MapRGB(format, 0, 0, 0), tables, pixels, pitch);
     else
