@@ -121,38 +121,46 @@ const std::array<std::array<uint8_t, 3>, 256>& defaultPalette() {
 
 namespace adapter {
 
-uint8_t inputStatusAt(uint64_t t) {
-    const uint64_t phase = t % dotsPerFrame;
-    const uint64_t line = phase / dotsPerLine;
-    const uint64_t dot = phase % dotsPerLine;
+namespace {
+
+// Input Status 1 at emulated time t and the next time one of its bits
+// changes, from one reading of t's place in its frame.
+struct Edge {
+    uint8_t bits;
+    uint64_t next;
+};
+
+Edge edgeAt(uint64_t t) {
+    const uint64_t frameStart = t - t % dotsPerFrame;
+    const auto phase = static_cast<uint32_t>(t - frameStart);
+    const uint32_t line = phase / dotsPerLine;
+    const uint32_t dot = phase - line * dotsPerLine;
     uint8_t bits = 0;
     if (line >= displayedLines || dot >= displayedDots) bits |= statusDisplayDisabled;
     if (line >= retraceStartLine && line < retraceEndLine) bits |= statusVerticalRetrace;
-    return bits;
-}
-
-uint64_t nextEdgeAfter(uint64_t t) {
-    const uint64_t frameStart = t - t % dotsPerFrame;
-    const uint64_t phase = t - frameStart;
-    const uint64_t line = phase / dotsPerLine;
-    const uint64_t dot = phase % dotsPerLine;
-    uint64_t next;
+    uint32_t next;
     if (line < displayedLines) {
         if (dot < displayedDots)
-            next = line * dotsPerLine + displayedDots;         // blanking begins
+            next = line * dotsPerLine + displayedDots;   // blanking begins
         else if (line + 1 < displayedLines)
-            next = (line + 1) * dotsPerLine;                   // next line shows
+            next = (line + 1) * dotsPerLine;             // next line shows
         else
-            next = uint64_t{retraceStartLine} * dotsPerLine;   // vertical retrace
+            next = retraceStartLine * dotsPerLine;       // vertical retrace
     } else if (line < retraceStartLine) {
-        next = uint64_t{retraceStartLine} * dotsPerLine;
+        next = retraceStartLine * dotsPerLine;
     } else if (line < retraceEndLine) {
-        next = uint64_t{retraceEndLine} * dotsPerLine;
+        next = retraceEndLine * dotsPerLine;
     } else {
-        next = dotsPerFrame;                                   // next frame shows
+        next = dotsPerFrame;                             // next frame shows
     }
-    return frameStart + next;
+    return {bits, frameStart + next};
 }
+
+}  // namespace
+
+uint8_t inputStatusAt(uint64_t t) { return edgeAt(t).bits; }
+
+uint64_t nextEdgeAfter(uint64_t t) { return edgeAt(t).next; }
 
 namespace {
 
@@ -184,8 +192,7 @@ void reachEdge(Machine& m, uint64_t t) {
 // lag is won back.
 uint8_t readInputStatus(Machine& m) {
     m.attributeIndexState = true;
-    const uint8_t bits = inputStatusAt(m.dots);
-    const uint64_t next = nextEdgeAfter(m.dots);
+    const auto [bits, next] = edgeAt(m.dots);
     if (m.clockMode == ClockMode::RealTime) {
         if (m.originClockMode != ClockMode::RealTime) {
             m.realTimeOriginNs = steadyNowNs() - dotsToNs(m.dots);
