@@ -1,9 +1,13 @@
-// Where the 320 x 200 picture sits in a window, and how a pointer position
-// in the window becomes a mouse driver position. Pure arithmetic, shared by
-// the window and its tests.
+// Where the 320 x 200 picture sits in a window, how it is scaled into it,
+// and how a pointer position in the window becomes a mouse driver position.
+// Pure arithmetic, shared by the window, its tests and benchmarks.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <vector>
 
 namespace native {
 
@@ -33,6 +37,166 @@ inline Rect pictureRect(int windowWidth, int windowHeight) {
 // column (or row) d of a span of length destLength shows.
 inline int sourceIndex(int d, int destLength, int sourceLength) {
     return static_cast<int>(int64_t{d} * sourceLength / destLength);
+}
+
+// Nearest-neighbour scaling of a sourceWidth x sourceHeight picture into a
+// window, worked out once for each window size: the picture rectangle, for
+// each of its columns and rows the source column and row it shows, and the
+// other way round, for each source column and row the first picture column
+// and row that shows it.
+struct ScaleTables {
+    int windowWidth = 0, windowHeight = 0;
+    int sourceWidth = 0, sourceHeight = 0;
+    Rect picture;
+    std::vector<uint16_t> column;       // picture.w entries, each below sourceWidth
+    std::vector<uint16_t> row;          // picture.h entries, each below sourceHeight
+    // Source column s shows in picture columns firstColumn[s] up to
+    // firstColumn[s + 1] (none when they are equal, as when the window is
+    // narrower than the source); sourceWidth + 1 entries. Likewise rows.
+    std::vector<uint16_t> firstColumn;
+    std::vector<uint16_t> firstRow;
+
+    bool fits(int w, int h, int sw, int sh) const {
+        return windowWidth == w && windowHeight == h && sourceWidth == sw && sourceHeight == sh;
+    }
+};
+
+inline ScaleTables scaleTables(int windowWidth, int windowHeight, int sourceWidth, int sourceHeight) {
+    ScaleTables t;
+    t.windowWidth = windowWidth;
+    t.windowHeight = windowHeight;
+    t.sourceWidth = sourceWidth;
+    t.sourceHeight = sourceHeight;
+    t.picture = pictureRect(windowWidth, windowHeight);
+    // The tables never fall along a row or a column, so the picture columns
+    // that show one source column are adjacent.
+    auto make = [](int length, int sourceLength, std::vector<uint16_t>& forward, std::vector<uint16_t>& first) {
+        forward.resize(static_cast<size_t>(length));
+        for (int d = 0; d < length; ++d) forward[d] = static_cast<uint16_t>(sourceIndex(d, length, sourceLength));
+        first.resize(static_cast<size_t>(sourceLength) + 1);
+        int d = 0;
+        for (int s = 0; s <= sourceLength; ++s) {
+            while (d < length && forward[d] < s) ++d;
+            first[s] = static_cast<uint16_t>(d);
+        }
+    };
+    make(t.picture.w, sourceWidth, t.column, t.firstColumn);
+    make(t.picture.h, sourceHeight, t.row, t.firstRow);
+    return t;
+}
+
+// The first index in [from, to) at which a and b differ, or `to`; eight
+// bytes at a time over the equal stretches.
+inline int firstDifference(const uint8_t* a, const uint8_t* b, int from, int to) {
+    int i = from;
+    for (; i + 8 <= to; i += 8) {
+        uint64_t wa, wb;
+        std::memcpy(&wa, a + i, 8);
+        std::memcpy(&wb, b + i, 8);
+        if (wa != wb) break;
+    }
+    while (i < to && a[i] == b[i]) ++i;
+    return i;
+}
+
+// The last index in [from, to) at which a and b differ, or from - 1.
+inline int lastDifference(const uint8_t* a, const uint8_t* b, int from, int to) {
+    int i = to;
+    for (; i - 8 >= from; i -= 8) {
+        uint64_t wa, wb;
+        std::memcpy(&wa, a + i - 8, 8);
+        std::memcpy(&wb, b + i - 8, 8);
+        if (wa != wb) break;
+    }
+    while (i > from && a[i - 1] == b[i - 1]) --i;
+    return i - 1;
+}
+
+// The smallest rectangle of a width x height picture of indices outside
+// which a and b are the same; empty (w = h = 0) when they are the same.
+inline Rect changedArea(const uint8_t* a, const uint8_t* b, int width, int height) {
+    int top = -1, bottom = -1, left = width, right = -1;
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* ra = a + static_cast<ptrdiff_t>(y) * width;
+        const uint8_t* rb = b + static_cast<ptrdiff_t>(y) * width;
+        if (std::memcmp(ra, rb, static_cast<size_t>(width)) == 0) continue;
+        if (top < 0) top = y;
+        bottom = y;
+        // Only what lies outside the columns found so far can widen them.
+        left = firstDifference(ra, rb, 0, left);
+        right = std::max(right, lastDifference(ra, rb, right + 1, width));
+    }
+    if (top < 0) return {};
+    return {left, top, right - left + 1, bottom - top + 1};
+}
+
+// The window pixels that show the source pixels of `area`: all of them and
+// no others.
+inline Rect windowArea(const ScaleTables& t, const Rect& area) {
+    if (area.w <= 0 || area.h <= 0) return {};
+    const Rect r{t.picture.x + t.firstColumn[area.x], t.picture.y + t.firstRow[area.y],
+                 t.firstColumn[area.x + area.w] - t.firstColumn[area.x], t.firstRow[area.y + area.h] - t.firstRow[area.y]};
+    if (r.w <= 0 || r.h <= 0) return {};
+    return r;
+}
+
+// The picture of palette indices `source` (t.sourceWidth x t.sourceHeight,
+// rows top down) drawn through `colours` into a buffer of 32-bit pixels of
+// t.windowWidth x t.windowHeight with `pitch` bytes a row, the letterbox
+// `black`. A window row that shows the same source row as the one above it
+// is a copy of that row.
+inline void drawScaled(const uint8_t* source, const uint32_t* colours, uint32_t black, const ScaleTables& t,
+                       uint8_t* pixels, ptrdiff_t pitch) {
+    const Rect& r = t.picture;
+    std::vector<uint32_t> line(static_cast<size_t>(t.sourceWidth));
+    const uint32_t* previousRow = nullptr;
+    int previousSource = -1;
+    for (int y = 0; y < t.windowHeight; ++y) {
+        auto* out = reinterpret_cast<uint32_t*>(pixels + y * pitch);
+        if (y < r.y || y >= r.y + r.h) {
+            for (int x = 0; x < t.windowWidth; ++x) out[x] = black;
+            continue;
+        }
+        const int sy = t.row[y - r.y];
+        if (sy == previousSource) {
+            std::memcpy(out, previousRow, static_cast<size_t>(t.windowWidth) * sizeof(uint32_t));
+            continue;
+        }
+        const uint8_t* in = source + static_cast<ptrdiff_t>(sy) * t.sourceWidth;
+        for (int x = 0; x < t.sourceWidth; ++x) line[x] = colours[in[x]];
+        for (int x = 0; x < r.x; ++x) out[x] = black;
+        uint32_t* span = out + r.x;
+        for (int x = 0; x < r.w; ++x) span[x] = line[t.column[x]];
+        for (int x = r.x + r.w; x < t.windowWidth; ++x) out[x] = black;
+        previousSource = sy;
+        previousRow = out;
+    }
+}
+
+// A buffer that holds drawScaled's drawing of `before` made to hold that of
+// `source`, where the two pictures differ only within `changed` (source
+// pixels, as changedArea gives it): only the window pixels of the source
+// pixels that differ are written, so the cost follows the change, not the
+// window's size.
+inline void drawChanged(const uint8_t* source, const uint8_t* before, const uint32_t* colours, const ScaleTables& t,
+                        uint8_t* pixels, ptrdiff_t pitch, const Rect& changed) {
+    const Rect& r = t.picture;
+    for (int sy = changed.y; sy < changed.y + changed.h; ++sy) {
+        const int y0 = r.y + t.firstRow[sy], y1 = r.y + t.firstRow[sy + 1];
+        if (y0 == y1) continue;
+        const uint8_t* in = source + static_cast<ptrdiff_t>(sy) * t.sourceWidth;
+        const uint8_t* old = before + static_cast<ptrdiff_t>(sy) * t.sourceWidth;
+        const int end = changed.x + changed.w;
+        for (int sx = firstDifference(in, old, changed.x, end); sx < end;
+             sx = firstDifference(in, old, sx + 1, end)) {
+            const uint32_t colour = colours[in[sx]];
+            const int x0 = r.x + t.firstColumn[sx], x1 = r.x + t.firstColumn[sx + 1];
+            for (int y = y0; y < y1; ++y) {
+                auto* out = reinterpret_cast<uint32_t*>(pixels + y * pitch);
+                for (int x = x0; x < x1; ++x) out[x] = colour;
+            }
+        }
+    }
 }
 
 // The mouse driver's range: 640 x 200, whatever the video mode.

@@ -91,6 +91,14 @@ void movePointer(int wx, int wy) {
     pointerSeen = true;
 }
 
+// The picture last shown and the window it was shown in (by its id: SDL
+// numbers windows afresh, where a new one may reuse an old one's address),
+// and whether the window needs drawing again as a whole: it is new, or was
+// resized, exposed or shown again.
+emu::Picture shown;
+Uint32 shownIn = 0;
+bool windowNeedsDrawing = true;
+
 void pumpEvents() {
     emu::Machine& m = emu::machine();
     bool mouseChanged = false;
@@ -100,7 +108,16 @@ void pumpEvents() {
         case SDL_QUIT: m.pressKey(); break;
         case SDL_KEYDOWN: m.pressKey(); break;
         case SDL_WINDOWEVENT:
-            if (e.window.event == SDL_WINDOWEVENT_CLOSE) m.pressKey();
+            switch (e.window.event) {
+            case SDL_WINDOWEVENT_CLOSE: m.pressKey(); break;
+            case SDL_WINDOWEVENT_SHOWN:
+            case SDL_WINDOWEVENT_EXPOSED:
+            case SDL_WINDOWEVENT_RESIZED:
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+            case SDL_WINDOWEVENT_MAXIMIZED:
+            case SDL_WINDOWEVENT_RESTORED: windowNeedsDrawing = true; break;
+            default: break;
+            }
             break;
         case SDL_MOUSEMOTION:
             movePointer(e.motion.x, e.motion.y);
@@ -127,63 +144,85 @@ void pumpEvents() {
     }
 }
 
-// The picture scaled into a 32-bit pixel buffer of w x h, nearest neighbour,
-// at 4:3 in the middle, the letterbox black. Rows that show the same source
-// row are copied.
-void drawScaled(const emu::Picture& picture, const SDL_PixelFormat* format, uint8_t* pixels, int pitch, int w, int h) {
-    const native::Rect r = native::pictureRect(w, h);
-    Uint32 colours[256];
-    for (int i = 0; i < 256; ++i)
-        colours[i] = SDL_MapRGB(format, picture.palette[i].r, picture.palette[i].g, picture.palette[i].b);
-    const Uint32 black = SDL_MapRGB(format, 0, 0, 0);
-    int previousSource = -1;
-    const Uint32* previousRow = nullptr;
-    for (int y = 0; y < h; ++y) {
-        auto* row = reinterpret_cast<Uint32*>(pixels + static_cast<ptrdiff_t>(y) * pitch);
-        if (y < r.y || y >= r.y + r.h) {
-            for (int x = 0; x < w; ++x) row[x] = black;
-            continue;
-        }
-        const int sy = native::sourceIndex(y - r.y, r.h, emu::Picture::height);
-        if (sy == previousSource) {
-            std::memcpy(row, previousRow, static_cast<size_t>(w) * 4);
-            continue;
-        }
-        for (int x = 0; x < r.x; ++x) row[x] = black;
-        const uint8_t* source = &picture.index[static_cast<size_t>(sy) * emu::Picture::width];
-        for (int x = 0; x < r.w; ++x) row[r.x + x] = colours[source[native::sourceIndex(x, r.w, emu::Picture::width)]];
-        for (int x = r.x + r.w; x < w; ++x) row[x] = black;
-        previousSource = sy;
-        previousRow = row;
+// The tables of the window's present size.
+native::ScaleTables tables;
+
+// Draws the picture into a 32-bit buffer of the window's size: all of it,
+// nearest neighbour at 4:3 in the middle with a black letterbox, or, when
+// the buffer holds `shown` already, only the pixels of `changed` that differ.
+void draw(const emu::Picture& picture, const SDL_PixelFormat* format, uint8_t* pixels, int pitch, bool whole,
+          const native::Rect& changed) {
+    // The palette in the buffer's pixel format, mapped again when either
+    // changes.
+    static std::array<emu::Rgb, 256> mappedPalette;
+    static Uint32 mappedFormat = SDL_PIXELFORMAT_UNKNOWN;
+    static Uint32 colours[256];
+    if (mappedFormat != format->format || mappedPalette != picture.palette) {
+        for (int i = 0; i < 256; ++i)
+            colours[i] = SDL_MapRGB(format, picture.palette[i].r, picture.palette[i].g, picture.palette[i].b);
+        mappedPalette = picture.palette;
+        mappedFormat = format->format;
     }
+    if (whole)
+        native::drawScaled(picture.index.data(), colours, SDL_MapRGB(format, 0, 0, 0), tables, pixels, pitch);
+    else
+        native::drawChanged(picture.index.data(), shown.index.data(), colours, tables, pixels, pitch, changed);
 }
 
-void present(const emu::Picture& picture) {
+// Draws and presents the part of the window that shows the source pixels
+// `changed`, or the whole window; true when the window shows the picture.
+bool present(const emu::Picture& picture, bool whole, const native::Rect& changed) {
     SDL_Surface* surface = SDL_GetWindowSurface(window);
-    if (!surface || surface->w <= 0 || surface->h <= 0) return;
+    if (!surface || surface->w <= 0 || surface->h <= 0) return false;
+    const int w = surface->w, h = surface->h;
+    if (!tables.fits(w, h, emu::Picture::width, emu::Picture::height)) {
+        tables = native::scaleTables(w, h, emu::Picture::width, emu::Picture::height);
+        whole = true;
+    }
+    native::Rect area{0, 0, w, h};
     if (surface->format->BytesPerPixel == 4) {
-        if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
-        drawScaled(picture, surface->format, static_cast<uint8_t*>(surface->pixels), surface->pitch, surface->w,
-                   surface->h);
+        if (!whole) area = native::windowArea(tables, changed);
+        if (area.w <= 0 || area.h <= 0) return true;  // none of it is on the window
+        if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
+        draw(picture, surface->format, static_cast<uint8_t*>(surface->pixels), surface->pitch, whole, changed);
         if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
     } else {
         // Any other window format: draw 32-bit and let SDL convert.
-        SDL_Surface* scratch =
-            SDL_CreateRGBSurfaceWithFormat(0, surface->w, surface->h, 32, SDL_PIXELFORMAT_XRGB8888);
-        if (!scratch) return;
-        drawScaled(picture, scratch->format, static_cast<uint8_t*>(scratch->pixels), scratch->pitch, scratch->w,
-                   scratch->h);
+        SDL_Surface* scratch = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_XRGB8888);
+        if (!scratch) return false;
+        draw(picture, scratch->format, static_cast<uint8_t*>(scratch->pixels), scratch->pitch, true, changed);
         SDL_BlitSurface(scratch, nullptr, surface, nullptr);
         SDL_FreeSurface(scratch);
     }
-    SDL_UpdateWindowSurface(window);
+    const SDL_Rect update{area.x, area.y, area.w, area.h};
+    return SDL_UpdateWindowSurfaceRects(window, &update, 1) == 0;
 }
 
+// At each retrace: nothing when the picture is the one shown (indices and
+// palette), only the pixels that changed when just some indices did, and
+// all of it when the window needs drawing again.
 void onFrame(const emu::Picture& picture) {
     if (!window) return;
     if (native::heldEndingSignal() != 0) closeWindow();  // and the process ends
     pumpEvents();
-    if (window) present(picture);
+    if (!window) return;
+    const bool whole = windowNeedsDrawing || SDL_GetWindowID(window) != shownIn || picture.palette != shown.palette;
+    native::Rect changed{0, 0, emu::Picture::width, emu::Picture::height};
+    if (!whole) {
+        changed = native::changedArea(picture.index.data(), shown.index.data(), emu::Picture::width,
+                                      emu::Picture::height);
+        if (changed.w == 0) return;
+    }
+    if (present(picture, whole, changed)) {
+        // Outside `changed` the two are the same already.
+        const size_t row = emu::Picture::width;
+        std::memcpy(shown.index.data() + changed.y * row, picture.index.data() + changed.y * row, changed.h * row);
+        shown.palette = picture.palette;
+        shownIn = SDL_GetWindowID(window);
+        windowNeedsDrawing = false;
+    } else {
+        windowNeedsDrawing = true;
+    }
 }
 
 }  // namespace

@@ -3,8 +3,16 @@
 
 #include "platform/emu/adapter.h"
 
+#include <time.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
-#include <thread>
+#include <cstring>
 
 #include "platform/vga_registers.h"
 
@@ -84,22 +92,24 @@ Palette makeTextPalette() {
     return p;
 }
 
+// std::chrono::steady_clock is CLOCK_MONOTONIC, the clock sleepUntilNs
+// sleeps on.
 int64_t steadyNowNs() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
+// Sleeps until the steady clock reads ns (at once when it is past).
+void sleepUntilNs(int64_t ns) {
+    if (ns <= 0) return;  // long past
+    const timespec due{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &due, nullptr) == EINTR) {}
+}
+
 // Nanoseconds of wall time that d dots of the dot clock take.
 int64_t dotsToNs(uint64_t d) {
     return static_cast<int64_t>(static_cast<long double>(d) * 1e9L / static_cast<long double>(dotClockHz));
-}
-
-// Number of vertical retraces begun at or before time t (first one at line 412
-// of frame 0).
-uint64_t retracesBegunBy(uint64_t t) {
-    const uint64_t first = uint64_t{adapter::retraceStartLine} * dotsPerLine;
-    return t < first ? 0 : (t - first) / dotsPerFrame + 1;
 }
 
 }  // namespace
@@ -111,92 +121,124 @@ const std::array<std::array<uint8_t, 3>, 256>& defaultPalette() {
 
 namespace adapter {
 
-uint8_t inputStatusAt(uint64_t t) {
-    const uint64_t phase = t % dotsPerFrame;
-    const uint64_t line = phase / dotsPerLine;
-    const uint64_t dot = phase % dotsPerLine;
+namespace {
+
+// Input Status 1 at emulated time t and the next time one of its bits
+// changes, from one reading of t's place in its frame.
+struct Edge {
+    uint8_t bits;
+    uint64_t next;
+};
+
+Edge edgeAt(uint64_t t) {
+    const uint64_t frameStart = t - t % dotsPerFrame;
+    const auto phase = static_cast<uint32_t>(t - frameStart);
+    const uint32_t line = phase / dotsPerLine;
+    const uint32_t dot = phase - line * dotsPerLine;
     uint8_t bits = 0;
     if (line >= displayedLines || dot >= displayedDots) bits |= statusDisplayDisabled;
     if (line >= retraceStartLine && line < retraceEndLine) bits |= statusVerticalRetrace;
-    return bits;
-}
-
-uint64_t nextEdgeAfter(uint64_t t) {
-    const uint64_t frameStart = t - t % dotsPerFrame;
-    const uint64_t phase = t - frameStart;
-    const uint64_t line = phase / dotsPerLine;
-    const uint64_t dot = phase % dotsPerLine;
-    uint64_t next;
+    uint32_t next;
     if (line < displayedLines) {
         if (dot < displayedDots)
-            next = line * dotsPerLine + displayedDots;         // blanking begins
+            next = line * dotsPerLine + displayedDots;   // blanking begins
         else if (line + 1 < displayedLines)
-            next = (line + 1) * dotsPerLine;                   // next line shows
+            next = (line + 1) * dotsPerLine;             // next line shows
         else
-            next = uint64_t{retraceStartLine} * dotsPerLine;   // vertical retrace
+            next = retraceStartLine * dotsPerLine;       // vertical retrace
     } else if (line < retraceStartLine) {
-        next = uint64_t{retraceStartLine} * dotsPerLine;
+        next = retraceStartLine * dotsPerLine;
     } else if (line < retraceEndLine) {
-        next = uint64_t{retraceEndLine} * dotsPerLine;
+        next = retraceEndLine * dotsPerLine;
     } else {
-        next = dotsPerFrame;                                   // next frame shows
+        next = dotsPerFrame;                             // next frame shows
     }
-    return frameStart + next;
+    return {bits, frameStart + next};
 }
+
+}  // namespace
+
+uint8_t inputStatusAt(uint64_t t) { return edgeAt(t).bits; }
+
+uint64_t nextEdgeAfter(uint64_t t) { return edgeAt(t).next; }
 
 namespace {
 
-// Moves emulated time to t; on each vertical retrace begun on the way the
+// Whether emulated time t is the start of a vertical retrace. Time moves
+// from edge to edge of 3DAh, and each retrace start is one of them.
+bool retraceBeginsAt(uint64_t t) { return t % dotsPerFrame == uint64_t{retraceStartLine} * dotsPerLine; }
+
+// Moves emulated time to the edge t; where a vertical retrace begins, the
 // CRTC takes its start address and a frame is shown.
-void advanceTo(Machine& m, uint64_t t) {
-    const uint64_t before = retracesBegunBy(m.dots);
-    const uint64_t after = retracesBegunBy(t);
+void reachEdge(Machine& m, uint64_t t) {
     m.dots = t;
-    for (uint64_t i = before; i < after; ++i) {
-        m.latchedStartAddress =
-            static_cast<uint16_t>((m.crtc[crtcStartAddressHigh] << 8) | m.crtc[crtcStartAddressLow]);
-        ++m.frames;
-        if (m.onFrame) {
-            const Picture picture = m.scanOut();
-            m.onFrame(picture);
-        }
+    if (!retraceBeginsAt(t)) return;
+    m.latchedStartAddress = static_cast<uint16_t>((m.crtc[crtcStartAddressHigh] << 8) | m.crtc[crtcStartAddressLow]);
+    ++m.frames;
+    if (m.onFrame) {
+        const Picture picture = m.scanOut();
+        m.onFrame(picture);
     }
 }
 
 }  // namespace
 
+// The real-time clock runs the emulated time freely between retraces and
+// holds it back only where a vertical retrace begins: that edge is not
+// reached before its time on the wall clock (origin + emulated time), so
+// the program sees every edge in order, shows at most one frame per
+// retrace, and sleeps once a frame instead of at every edge of 3DAh. A
+// retrace already due (the program fell behind) is reached at once, so a
+// lag is won back.
 uint8_t readInputStatus(Machine& m) {
     m.attributeIndexState = true;
-    const uint8_t bits = inputStatusAt(m.dots);
-    const uint64_t next = nextEdgeAfter(m.dots);
+    const auto [bits, next] = edgeAt(m.dots);
     if (m.clockMode == ClockMode::RealTime) {
-        const int64_t now = steadyNowNs();
         if (m.originClockMode != ClockMode::RealTime) {
-            m.realTimeOriginNs = now - dotsToNs(m.dots);
+            m.realTimeOriginNs = steadyNowNs() - dotsToNs(m.dots);
             m.originClockMode = ClockMode::RealTime;
         }
-        const int64_t due = m.realTimeOriginNs + dotsToNs(next);
-        if (due > now)
-            std::this_thread::sleep_until(std::chrono::steady_clock::time_point(
-                std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                    std::chrono::nanoseconds(due))));
+        if (retraceBeginsAt(next)) sleepUntilNs(m.realTimeOriginNs + dotsToNs(next));
     } else {
         m.originClockMode = m.clockMode;
     }
-    advanceTo(m, next);
+    reachEdge(m, next);
     return bits;
 }
 
-void storeVideoByte(Machine& m, uint16_t offset, uint8_t value) {
+void fillVideo(Machine& m, uint16_t offset, uint32_t value, unsigned size, uint32_t count) {
     if (m.textMode) return;
-    const uint8_t mapMask = m.sequencer[seqMapMask] & allPlanes;
+    const unsigned mapMask = m.sequencer[seqMapMask] & allPlanes;
+    if (mapMask == 0) return;
+    // The window address a receives byte (a - offset) mod size of value, and
+    // a fill of 64 KB or more meets every address: the window is a whole
+    // number of units, so the bytes of a second round fall where the first
+    // round's did and repeat them.
+    const uint32_t bytes = static_cast<uint32_t>(std::min<uint64_t>(uint64_t{count} * size, 65536));
+    uint8_t pattern[4];
+    for (unsigned i = 0; i < 4; ++i) pattern[i] = static_cast<uint8_t>(value >> (8 * (i % size)));
+    const bool uniform = pattern[0] == pattern[1] && pattern[1] == pattern[2] && pattern[2] == pattern[3];
     if (m.sequencer[seqMemoryMode] & memoryModeChain4) {
-        const unsigned plane = offset & 3u;
-        if (mapMask & (1u << plane)) m.planes[plane][offset & 0xFFFCu] = value;
+        for (uint32_t i = 0; i < bytes; ++i) {
+            const uint16_t a = static_cast<uint16_t>(offset + i);
+            const unsigned plane = a & 3u;
+            if (mapMask & (1u << plane)) m.planes[plane][a & 0xFFFCu] = pattern[i % size];
+        }
         return;
     }
-    for (unsigned plane = 0; plane < 4; ++plane)
-        if (mapMask & (1u << plane)) m.planes[plane][offset] = value;
+    // The run up to the end of the window, then the rest from offset 0.
+    const uint32_t first = std::min<uint32_t>(bytes, 65536u - offset);
+    for (unsigned plane = 0; plane < 4; ++plane) {
+        if (!(mapMask & (1u << plane))) continue;
+        uint8_t* p = m.planes[plane].data();
+        if (uniform) {
+            std::memset(p + offset, pattern[0], first);
+            std::memset(p, pattern[0], bytes - first);
+        } else {
+            for (uint32_t i = 0; i < first; ++i) p[offset + i] = pattern[i % size];
+            for (uint32_t i = first; i < bytes; ++i) p[i - first] = pattern[i % size];
+        }
+    }
 }
 
 namespace {
@@ -327,6 +369,38 @@ void setVideoMode(Machine& m, uint8_t mode) {
 
 }  // namespace adapter
 
+namespace {
+
+// out[4k + j] = plane j's byte k, for k below n: the pixels of n addresses
+// that follow each other in byte mode.
+void interleavePlanes(const uint8_t* p0, const uint8_t* p1, const uint8_t* p2, const uint8_t* p3, uint8_t* out,
+                      unsigned n) {
+    unsigned k = 0;
+#if defined(__SSE2__)
+    for (; k + 16 <= n; k += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p0 + k));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p1 + k));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p2 + k));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p3 + k));
+        const __m128i abLow = _mm_unpacklo_epi8(a, b), abHigh = _mm_unpackhi_epi8(a, b);
+        const __m128i cdLow = _mm_unpacklo_epi8(c, d), cdHigh = _mm_unpackhi_epi8(c, d);
+        auto* o = reinterpret_cast<__m128i*>(out + 4 * k);
+        _mm_storeu_si128(o, _mm_unpacklo_epi16(abLow, cdLow));
+        _mm_storeu_si128(o + 1, _mm_unpackhi_epi16(abLow, cdLow));
+        _mm_storeu_si128(o + 2, _mm_unpacklo_epi16(abHigh, cdHigh));
+        _mm_storeu_si128(o + 3, _mm_unpackhi_epi16(abHigh, cdHigh));
+    }
+#endif
+    for (; k < n; ++k) {
+        out[4 * k] = p0[k];
+        out[4 * k + 1] = p1[k];
+        out[4 * k + 2] = p2[k];
+        out[4 * k + 3] = p3[k];
+    }
+}
+
+}  // namespace
+
 Picture Machine::scanOut() const {
     Picture picture;
     for (int i = 0; i < 256; ++i) {
@@ -351,11 +425,28 @@ Picture Machine::scanOut() const {
         shift = 0;       // byte mode
     for (unsigned r = 0; r < rows; ++r) {
         const unsigned lineStart = latchedStartAddress + r * lineStep;
+        uint8_t* out = &picture.index[r * Picture::width];
+        if (pan % 4 == 0) {
+            // Four pixels of one address, planes 0 to 3, at a time.
+            const unsigned first = lineStart + pan / 4;
+            if (shift == 0 && (first & 0xFFFFu) + Picture::width / 4 <= 65536u) {
+                const unsigned a = first & 0xFFFFu;
+                interleavePlanes(&planes[0][a], &planes[1][a], &planes[2][a], &planes[3][a], out, Picture::width / 4);
+                continue;
+            }
+            for (unsigned k = 0; k < Picture::width / 4; ++k) {
+                const uint16_t address = static_cast<uint16_t>(static_cast<uint16_t>(first + k) << shift);
+                const uint32_t v = uint32_t{planes[0][address]} | uint32_t{planes[1][address]} << 8 |
+                                   uint32_t{planes[2][address]} << 16 | uint32_t{planes[3][address]} << 24;
+                std::memcpy(out + 4 * k, &v, 4);
+            }
+            continue;
+        }
         for (unsigned c = 0; c < Picture::width; ++c) {
             const unsigned column = c + pan;
             const uint16_t counter = static_cast<uint16_t>(lineStart + column / 4);
             const uint16_t address = static_cast<uint16_t>(counter << shift);
-            picture.index[r * Picture::width + c] = planes[column % 4][address];
+            out[c] = planes[column % 4][address];
         }
     }
     return picture;

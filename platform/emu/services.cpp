@@ -121,35 +121,25 @@ void storeByte(uint16_t offset, uint8_t value) {
 void storeWord(uint16_t offset, uint16_t value) {
     auto& m = emu::machine();
     m.record(Event::storeWord(offset, value));
-    for (unsigned i = 0; i < 2; ++i)
-        emu::adapter::storeVideoByte(m, static_cast<uint16_t>(offset + i),
-                                     static_cast<uint8_t>(value >> (8 * i)));
+    emu::adapter::fillVideo(m, offset, value, 2, 1);
 }
 
 void storeDword(uint16_t offset, uint32_t value) {
     auto& m = emu::machine();
     m.record(Event::storeDword(offset, value));
-    for (unsigned i = 0; i < 4; ++i)
-        emu::adapter::storeVideoByte(m, static_cast<uint16_t>(offset + i),
-                                     static_cast<uint8_t>(value >> (8 * i)));
+    emu::adapter::fillVideo(m, offset, value, 4, 1);
 }
 
 void fillWords(uint16_t offset, uint16_t value, uint16_t count) {
     auto& m = emu::machine();
     m.record(Event::fillWords(offset, value, count));
-    uint16_t at = offset;
-    for (uint32_t n = 0; n < count; ++n)
-        for (unsigned i = 0; i < 2; ++i)
-            emu::adapter::storeVideoByte(m, at++, static_cast<uint8_t>(value >> (8 * i)));
+    emu::adapter::fillVideo(m, offset, value, 2, count);
 }
 
 void fillDwords(uint16_t offset, uint32_t value, uint16_t count) {
     auto& m = emu::machine();
     m.record(Event::fillDwords(offset, value, count));
-    uint16_t at = offset;
-    for (uint32_t n = 0; n < count; ++n)
-        for (unsigned i = 0; i < 4; ++i)
-            emu::adapter::storeVideoByte(m, at++, static_cast<uint8_t>(value >> (8 * i)));
+    emu::adapter::fillVideo(m, offset, value, 4, count);
 }
 
 void disableInterrupts() {

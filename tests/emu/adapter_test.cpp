@@ -2,6 +2,7 @@
 // their ports, the BIOS mode set and the scan-out of the picture.
 
 #include <array>
+#include <initializer_list>
 #include <vector>
 
 #include "tests/emu/emu_fixture.h"
@@ -94,6 +95,82 @@ TEST_F(AdapterTest, ChainFourSendsEachByteToPlaneOfItsLowBits) {
     EXPECT_EQ(m.planes[1][0x4000], 0x00);
     EXPECT_EQ(m.planes[2][0x4000], 0xD2);
     EXPECT_EQ(m.planes[3][0x4000], 0xD3);
+}
+
+// The word, doubleword and fill stores against their bytes stored one at a
+// time, little-endian and offset by offset: the same memory in every plane,
+// for every Map Mask, in the unchained and the chain-4 mode and in text mode,
+// from offsets at and around the end of the window, up to fills that go
+// round the whole window and over themselves.
+TEST_F(AdapterTest, WideStoresAndFillsEqualTheirBytesStoredOneByOne) {
+    enum Kind { Word, Dword, Words, Dwords };
+    struct Case {
+        Kind kind;
+        uint16_t offset;
+        uint32_t value;
+        uint16_t count;  // fills only
+    };
+    std::vector<Case> small, large;
+    for (uint16_t offset : std::initializer_list<uint16_t>{0x0000, 0x0001, 0x0002, 0x7FFF, 0xFFFD, 0xFFFE, 0xFFFF}) {
+        for (uint32_t value : {0x00000000u, 0x12345678u, 0xA5A5A5A5u}) {
+            small.push_back({Word, offset, value & 0xFFFF, 0});
+            small.push_back({Dword, offset, value, 0});
+            for (uint16_t count : std::initializer_list<uint16_t>{0, 1, 3, 1000}) {
+                small.push_back({Words, offset, value & 0xFFFF, count});
+                small.push_back({Dwords, offset, value, count});
+            }
+            for (uint16_t count : std::initializer_list<uint16_t>{16385, 32768, 65535}) {
+                large.push_back({Words, offset, value & 0xFFFF, count});
+                large.push_back({Dwords, offset, value, count});
+            }
+        }
+    }
+    auto wide = [](const Case& c) {
+        switch (c.kind) {
+        case Word: storeWord(c.offset, static_cast<uint16_t>(c.value)); break;
+        case Dword: storeDword(c.offset, c.value); break;
+        case Words: fillWords(c.offset, static_cast<uint16_t>(c.value), c.count); break;
+        case Dwords: fillDwords(c.offset, c.value, c.count); break;
+        }
+    };
+    auto byteByByte = [](const Case& c) {
+        const unsigned size = c.kind == Word || c.kind == Words ? 2 : 4;
+        const uint32_t units = c.kind == Word || c.kind == Dword ? 1 : c.count;
+        uint16_t at = c.offset;
+        for (uint32_t n = 0; n < units; ++n)
+            for (unsigned i = 0; i < size; ++i) storeByte(at++, static_cast<uint8_t>(c.value >> (8 * i)));
+    };
+    // Memory that differs from byte to byte and plane to plane, so that a
+    // byte stored to the wrong place or left out shows.
+    static const auto before = [] {
+        std::array<std::array<uint8_t, 65536>, 4> planes;
+        for (unsigned p = 0; p < 4; ++p)
+            for (unsigned a = 0; a < 65536; ++a) planes[p][a] = pattern(a, p);
+        return planes;
+    }();
+    auto prefill = [this] { m.planes = before; };
+    const char* const modes[] = {"text", "chain-4", "unchained"};
+    for (const char* mode : modes) {
+        if (mode == modes[1]) biosSetVideoMode(0x13);
+        if (mode == modes[2]) setUnchained(40);
+        for (unsigned mask = 0; mask <= 0x10; ++mask) {
+            const uint8_t mapMask = static_cast<uint8_t>(mask == 0x10 ? 0xF5 : mask);  // bits 4-7 have no effect
+            setSequencer(0x02, mapMask);
+            std::vector<Case> cases = small;
+            if (mapMask == 0x00 || mapMask == 0x05 || mapMask == 0x0F || mapMask == 0xF5)
+                cases.insert(cases.end(), large.begin(), large.end());
+            for (const Case& c : cases) {
+                prefill();
+                wide(c);
+                const auto got = m.planes;
+                prefill();
+                byteByByte(c);
+                ASSERT_TRUE(got == m.planes)
+                    << mode << ", Map Mask " << int{mapMask} << ", kind " << c.kind << " at " << c.offset << " value "
+                    << std::hex << c.value << std::dec << " count " << c.count;
+            }
+        }
+    }
 }
 
 // ---- registers ---------------------------------------------------------------
@@ -384,6 +461,44 @@ INSTANTIATE_TEST_SUITE_P(Layouts, ScanOutTest,
                                          ScanCase{45, 32400, 0, 0}, ScanCase{45, 32400, 5, 2},
                                          ScanCase{45, 32400, 39, 150}, ScanCase{40, 0, 0, 0},
                                          ScanCase{40, 16000, 6, 11}, ScanCase{64, 0, 13, 100}));
+
+// Every addressing mode, pan and line length, also where the display
+// address runs past the end of the window: each picture pixel is the byte
+// of plane (column mod 4) at the CRTC's address of (column / 4), the
+// counter from the start address shifted by the addressing mode, kept to
+// 16 bits.
+TEST_F(AdapterTest, ScanOutAddressesEveryModeAndPanAndWrapsAtTheWindowEnd) {
+    setUnchained(45);
+    for (unsigned p = 0; p < 4; ++p)
+        for (unsigned a = 0; a < 65536; ++a) m.planes[p][a] = pattern(a, p);
+    struct Mode {
+        uint8_t underline, modeControl;
+        unsigned shift;
+    };
+    const Mode modes[] = {{0x00, 0xE3, 0}, {0x00, 0xA3, 1}, {0x40, 0xE3, 2}};
+    for (const Mode& mode : modes)
+        for (uint8_t offset : {uint8_t{40}, uint8_t{45}})
+            for (uint16_t start : {uint16_t{0}, uint16_t{0x3F9E}, uint16_t{0x7E90}, uint16_t{0xFFD8}})
+                for (unsigned pan = 0; pan < 8; ++pan) {  // pel panning 0 to 14
+                    SCOPED_TRACE(testing::Message() << "shift " << mode.shift << " offset " << int{offset} << " start "
+                                                    << start << " pan " << pan);
+                    setCrtc(0x14, mode.underline);
+                    setCrtc(0x17, mode.modeControl);
+                    setCrtc(0x13, offset);
+                    setCrtc(0x0D, static_cast<uint8_t>(start));
+                    setCrtc(0x0C, static_cast<uint8_t>(start >> 8));
+                    setAttribute(0x13, static_cast<uint8_t>(2 * pan));
+                    waitForRetrace();
+                    const emu::Picture picture = m.scanOut();
+                    for (unsigned y = 0; y < 200; ++y)
+                        for (unsigned x = 0; x < 320; ++x) {
+                            const unsigned column = x + pan;
+                            const auto counter = static_cast<uint16_t>(start + y * offset * 2u + column / 4);
+                            const auto address = static_cast<uint16_t>(counter << mode.shift);
+                            ASSERT_EQ(picture.at(x, y), m.planes[column % 4][address]) << "(" << x << ", " << y << ")";
+                        }
+                }
+}
 
 TEST_F(AdapterTest, ChainedMode13PictureReadsRight) {
     biosSetVideoMode(0x13);

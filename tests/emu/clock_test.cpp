@@ -4,6 +4,9 @@
 #include <time.h>
 
 #include <chrono>
+#include <fstream>
+#include <string>
+#include <utility>
 #include <thread>
 #include <vector>
 
@@ -143,6 +146,44 @@ TEST_F(ClockTest, RealTimeNeverRunsAheadOfTheWallClockAndSleepsWhilePolling) {
     EXPECT_GE(static_cast<double>(m.dots) / emu::dotClockHz, emulated);
     // Polling sleeps instead of spinning: far less processor time than wall time.
     EXPECT_LT(cpu, 0.5 * wall) << "cpu " << cpu << " s, wall " << wall << " s";
+}
+
+// Voluntary context switches of this thread so far: each sleep is one.
+long voluntarySwitches() {
+    std::ifstream in("/proc/thread-self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::stol(line.substr(line.find(':') + 1));
+    return -1;
+}
+
+TEST_F(ClockTest, RealTimeShowsTheSameEdgesInOrderAndSleepsOncePerFrame) {
+    // Two frames of reads on the virtual clock, then the same on the real-time
+    // one from a fresh machine: the same bits after the same emulated time.
+    std::vector<std::pair<uint8_t, uint64_t>> virtualReads, realReads;
+    while (m.frames < 2) virtualReads.emplace_back(inByte(0x3DA), m.dots);
+    m.reset();
+    m.clockMode = emu::ClockMode::RealTime;
+    // At every retrace the wall clock has reached the retrace's time.
+    int early = 0;
+    m.onFrame = [&](const emu::Picture&) {
+        const int64_t due = m.realTimeOriginNs + static_cast<int64_t>(static_cast<long double>(m.dots) * 1e9L /
+                                                                      static_cast<long double>(emu::dotClockHz));
+        const int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                std::chrono::steady_clock::now().time_since_epoch())
+                                .count();
+        early += now < due;
+    };
+    const long switches = voluntarySwitches();
+    while (m.frames < 2) realReads.emplace_back(inByte(0x3DA), m.dots);
+    EXPECT_EQ(realReads, virtualReads);
+    while (m.frames < 30) inByte(0x3DA);
+    const long slept = voluntarySwitches() - switches;
+    EXPECT_EQ(early, 0) << "retraces shown before their time";
+    // About 900 edges a frame, but one sleep: at most a few more for the
+    // scheduler's own reasons.
+    ASSERT_GE(switches, 0);
+    EXPECT_LE(slept, 2 * 30 + 10) << slept << " sleeps in 30 frames";
 }
 
 TEST_F(ClockTest, RealTimeCatchesUpAtOnceAfterALag) {

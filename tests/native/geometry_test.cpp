@@ -1,6 +1,10 @@
-// Where the picture sits in the window and how the pointer maps onto the
-// mouse driver's range.
+// Where the picture sits in the window, how it is scaled into it and how
+// the pointer maps onto the mouse driver's range.
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "native/geometry.h"
 
@@ -78,5 +82,147 @@ TEST(WindowGeometry, PointerMapsOntoTheDriverRange) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(native::mouseFromWindow(c.x, c.y, c.picture), c.expected);
+    }
+}
+
+TEST(WindowGeometry, ChangedAreaIsTheBoundingBoxOfTheDifferingPixels) {
+    constexpr int w = 320, h = 200;
+    struct Case {
+        const char* what;
+        std::vector<std::pair<int, int>> changed;
+        Rect expected;
+    };
+    const Case cases[] = {
+        {"the same picture", {}, {}},
+        {"the first pixel", {{0, 0}}, {0, 0, 1, 1}},
+        {"the last pixel", {{319, 199}}, {319, 199, 1, 1}},
+        {"both ends of one row", {{0, 50}, {319, 50}}, {0, 50, 320, 1}},
+        {"two pixels far apart", {{300, 7}, {5, 150}}, {5, 7, 296, 144}},
+        {"the leftmost on a lower row", {{200, 10}, {201, 11}, {3, 12}}, {3, 10, 199, 3}},
+        {"a lower row right of the first", {{200, 10}, {250, 11}}, {200, 10, 51, 2}},
+        {"a lower row left of the first", {{100, 10}, {50, 11}}, {50, 10, 51, 2}},
+    };
+    const std::vector<uint8_t> a(w * h, 7);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> b = a;
+        for (auto [x, y] : c.changed) b[y * w + x] = 8;
+        EXPECT_EQ(native::changedArea(a.data(), b.data(), w, h), c.expected);
+    }
+}
+
+// Window sizes that scale up, down, letterbox either way, and barely show.
+const std::pair<int, int> windowSizes[] = {{640, 480}, {800, 400},  {500, 600}, {641, 479}, {1279, 721},
+                                           {320, 200}, {319, 239}, {4, 3},     {1, 1},     {2000, 20}};
+
+// A picture in which neighbouring pixels differ, each index its own colour.
+std::vector<uint8_t> testPicture() {
+    std::vector<uint8_t> source(320 * 200);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 320; ++x) source[y * 320 + x] = static_cast<uint8_t>((x * 7 + y * 13) ^ (x * y));
+    return source;
+}
+
+struct Colours {
+    uint32_t of[256];
+    Colours() {
+        for (uint32_t i = 0; i < 256; ++i) of[i] = 0x01000000u + i * 0x010307u;
+    }
+};
+constexpr uint32_t black = 0xFF000000u;
+
+// Rows three pixels longer than the window, each pixel first a value of its
+// own position, so that a pixel written that should not be shows.
+struct Buffer {
+    int stride;
+    std::vector<uint32_t> pixels;
+    Buffer(int w, int h) : stride(w + 3), pixels(static_cast<size_t>(stride) * h) {
+        for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = 0xDE000000u + static_cast<uint32_t>(i);
+    }
+    uint8_t* bytes() { return reinterpret_cast<uint8_t*>(pixels.data()); }
+    ptrdiff_t pitch() const { return static_cast<ptrdiff_t>(stride) * 4; }
+};
+
+TEST(WindowGeometry, ScaledPictureShowsTheNearestSourcePixelAndBlackBars) {
+    const std::vector<uint8_t> source = testPicture();
+    const Colours colours;
+    for (auto [w, h] : windowSizes) {
+        SCOPED_TRACE(testing::Message() << w << " x " << h);
+        const native::ScaleTables t = native::scaleTables(w, h, 320, 200);
+        ASSERT_TRUE(t.fits(w, h, 320, 200));
+        Buffer buffer(w, h);
+        const Buffer untouched = buffer;
+        native::drawScaled(source.data(), colours.of, black, t, buffer.bytes(), buffer.pitch());
+        const Rect r = native::pictureRect(w, h);
+        size_t wrong = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < buffer.stride; ++x) {
+                const size_t i = static_cast<size_t>(y) * buffer.stride + x;
+                uint32_t expected = untouched.pixels[i];
+                if (x < w) {
+                    const bool inside = x >= r.x && x < r.x + r.w && y >= r.y && y < r.y + r.h;
+                    expected = inside ? colours.of[source[native::sourceIndex(y - r.y, r.h, 200) * 320 +
+                                                          native::sourceIndex(x - r.x, r.w, 320)]]
+                                      : black;
+                }
+                wrong += buffer.pixels[i] != expected;
+            }
+        EXPECT_EQ(wrong, 0u);
+    }
+}
+
+TEST(WindowGeometry, WindowAreaOfSourcePixelsIsExactlyTheWindowPixelsShowingThem) {
+    for (auto [w, h] : windowSizes) {
+        SCOPED_TRACE(testing::Message() << w << " x " << h);
+        const native::ScaleTables t = native::scaleTables(w, h, 320, 200);
+        const Rect r = t.picture;
+        for (const Rect& from : {Rect{0, 0, 1, 1}, Rect{319, 199, 1, 1}, Rect{17, 33, 150, 101}, Rect{0, 0, 320, 200},
+                                 Rect{100, 0, 1, 200}}) {
+            int x0 = w, y0 = h, x1 = -1, y1 = -1;
+            for (int y = r.y; y < r.y + r.h; ++y)
+                for (int x = r.x; x < r.x + r.w; ++x) {
+                    const int sx = native::sourceIndex(x - r.x, r.w, 320), sy = native::sourceIndex(y - r.y, r.h, 200);
+                    if (sx < from.x || sx >= from.x + from.w || sy < from.y || sy >= from.y + from.h) continue;
+                    x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+                }
+            const Rect expected = x1 >= 0 ? Rect{x0, y0, x1 - x0 + 1, y1 - y0 + 1} : Rect{};
+            EXPECT_EQ(native::windowArea(t, from), expected)
+                << "source area " << from.x << "," << from.y << " " << from.w << "x" << from.h;
+        }
+        EXPECT_EQ(native::windowArea(t, Rect{}), Rect{});
+    }
+}
+
+TEST(WindowGeometry, DrawingTheChangedPixelsGivesTheDrawingOfTheNewPicture) {
+    const std::vector<uint8_t> before = testPicture();
+    // Single pixels at the corners, a line across and a block: the changes a
+    // frame of the logo makes, and the edges of the picture.
+    std::vector<uint8_t> after = before;
+    for (auto [x, y] : {std::pair{0, 0}, std::pair{319, 0}, std::pair{0, 199}, std::pair{319, 199}})
+        after[y * 320 + x] ^= 0x55;
+    for (int x = 40; x < 290; ++x) after[(60 + x / 5) * 320 + x] = 200;
+    for (int y = 120; y < 150; ++y)
+        for (int x = 150; x < 170; ++x) after[y * 320 + x] = static_cast<uint8_t>(x + y);
+    const Colours colours;
+    const Rect changed = native::changedArea(after.data(), before.data(), 320, 200);
+    ASSERT_EQ(changed, (Rect{0, 0, 320, 200}));
+    const Rect inner = native::changedArea(after.data() + 320, before.data() + 320, 320, 198);
+    for (auto [w, h] : windowSizes) {
+        SCOPED_TRACE(testing::Message() << w << " x " << h);
+        const native::ScaleTables t = native::scaleTables(w, h, 320, 200);
+        Buffer expected(w, h), buffer(w, h);
+        native::drawScaled(after.data(), colours.of, black, t, expected.bytes(), expected.pitch());
+        native::drawScaled(before.data(), colours.of, black, t, buffer.bytes(), buffer.pitch());
+        native::drawChanged(after.data(), before.data(), colours.of, t, buffer.bytes(), buffer.pitch(), changed);
+        EXPECT_EQ(buffer.pixels, expected.pixels);
+        // Changes within a part of the picture, drawn from that part only.
+        std::vector<uint8_t> middle = before;
+        std::copy(after.begin() + 320, after.end() - 320, middle.begin() + 320);
+        Buffer part(w, h), partExpected(w, h);
+        native::drawScaled(before.data(), colours.of, black, t, part.bytes(), part.pitch());
+        native::drawScaled(middle.data(), colours.of, black, t, partExpected.bytes(), partExpected.pitch());
+        native::drawChanged(middle.data(), before.data(), colours.of, t, part.bytes(), part.pitch(),
+                            Rect{inner.x, inner.y + 1, inner.w, inner.h});
+        EXPECT_EQ(part.pixels, partExpected.pixels);
     }
 }

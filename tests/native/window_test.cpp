@@ -242,6 +242,39 @@ TEST_F(ZolWindow, ShowsTheLogoScaledAndLetterboxedAndEndsOnAKey) {
     EXPECT_EQ(waitForExit(), 0) << ts::readText(dir_ + "/err");
 }
 
+TEST_F(ZolWindow, AnUnchangedPictureIsDrawnAgainWhereTheWindowWasCovered) {
+    ASSERT_NO_FATAL_FAILURE(launch());
+    const ts::RgbImage picture = capturePicture("", 2);
+    expectWindowShows(picture, 640, 480);
+    // With no input the picture stays the same and is not presented again,
+    // but a window laid over it and taken away leaves it to be drawn anew.
+    int left = 0, top = 0;
+    Window child;
+    ASSERT_TRUE(XTranslateCoordinates(d_, window_, DefaultRootWindow(d_), 0, 0, &left, &top, &child));
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    attributes.background_pixel = 0xFFFFFF;
+    const Window cover = XCreateWindow(d_, DefaultRootWindow(d_), left + 100, top + 100, 300, 200, 0, CopyFromParent,
+                                       InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
+    XMapRaised(d_, cover);
+    XSync(d_, False);
+    // The cover is on the screen: the root window shows white where it lies
+    // over zol3d's window.
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    bool covered = false;
+    while (!covered && std::chrono::steady_clock::now() < deadline) {
+        const Screenshot s = grab(d_, DefaultRootWindow(d_));
+        covered = s.width > left + 200 && s.rgb[static_cast<size_t>(top + 150) * s.width + left + 200] == 0xFFFFFF;
+        if (!covered) std::this_thread::sleep_for(20ms);
+    }
+    ASSERT_TRUE(covered);
+    XDestroyWindow(d_, cover);
+    XSync(d_, False);
+    expectWindowShows(picture, 640, 480);
+    sendKey();
+    EXPECT_EQ(waitForExit(), 0);
+}
+
 TEST_F(ZolWindow, PointerTurnsAndButtonsZoomTheLogo) {
     ASSERT_NO_FATAL_FAILURE(launch());
     // A letterboxed window: the picture is 533 x 400 from column 133, so the
