@@ -86,6 +86,12 @@ void UnchangedPictureTest(benchmark::State& state) {
 }
 BENCHMARK(UnchangedPictureTest)->Unit(benchmark::kMicrosecond);
 
+// The picture's palette as 32-bit XRGB pixels.
+void xrgbColours(const emu::Picture& picture, uint32_t (&colours)[256]) {
+    for (int i = 0; i < 256; ++i)
+        colours[i] = uint32_t{picture.palette[i].r} << 16 | uint32_t{picture.palette[i].g} << 8 | picture.palette[i].b;
+}
+
 // The picture scaled into a window of width x height (the tables made once).
 void Scale(benchmark::State& state) {
     const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
@@ -94,8 +100,7 @@ void Scale(benchmark::State& state) {
     renderFrame();
     const emu::Picture picture = m.scanOut();
     uint32_t colours[256];
-    for (int i = 0; i < 256; ++i)
-        colours[i] = uint32_t{picture.palette[i].r} << 16 | uint32_t{picture.palette[i].g} << 8 | picture.palette[i].b;
+    xrgbColours(picture, colours);
     const native::ScaleTables tables = native::scaleTables(w, h, emu::Picture::width, emu::Picture::height);
     std::vector<uint32_t> pixels(static_cast<size_t>(w) * h);
     for (auto _ : state) {
@@ -120,8 +125,7 @@ void ScaleChangedPart(benchmark::State& state) {
     renderFrame();
     const emu::Picture picture = m.scanOut();
     uint32_t colours[256];
-    for (int i = 0; i < 256; ++i)
-        colours[i] = uint32_t{picture.palette[i].r} << 16 | uint32_t{picture.palette[i].g} << 8 | picture.palette[i].b;
+    xrgbColours(picture, colours);
     const native::ScaleTables tables = native::scaleTables(w, h, emu::Picture::width, emu::Picture::height);
     std::vector<uint32_t> pixels(static_cast<size_t>(w) * h);
     native::Rect area;
