@@ -3,6 +3,8 @@
 // opened and closed from the BIOS mode-set hook, frames are presented and
 // events pumped from the vertical-retrace hook.
 #include <SDL.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 
 #include <cstdio>
 #include <cstring>
@@ -15,6 +17,12 @@
 #include "native/window_options.h"
 #include "platform/emu/emu.h"
 
+// After the others: Xlib's macros (None, Bool, Status) would clash with them.
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+
 namespace {
 
 // Thrown from a hook when the window cannot be opened.
@@ -25,6 +33,181 @@ SDL_Window* window = nullptr;
 uint16_t buttons = 0;
 native::MousePosition pointer{native::mouseRangeX / 2, native::mouseRangeY / 2};
 bool pointerSeen = false;
+
+// The window's picture in a shared-memory image of our own (MIT-SHM), handed
+// to the X server without the round trip with which SDL ends a present of
+// its window surface. The server sends a completion event for each put; the
+// image is drawn into again only once the server has got that far in our
+// requests (Xlib notes the sequence number of every event it reads, and
+// SDL's event pump reads them), and otherwise after waiting for the server.
+// Where the display has no MIT-SHM, the window is no X window or the
+// server cannot attach the memory, the window surface of SDL is used.
+class SharedImage {
+public:
+    // Ready for the window at its size w x h; `fresh` when the image was
+    // made anew and holds nothing yet. False when the window cannot have one.
+    bool prepare(SDL_Window* w, int width, int height, bool& fresh) {
+        fresh = false;
+        const Uint32 id = SDL_GetWindowID(w);
+        if (id != windowId_) {
+            close();
+            windowId_ = id;
+            usable_ = connect(w);
+        }
+        if (!usable_) return false;
+        if (!image_ || image_->width != width || image_->height != height) {
+            release();
+            if (!create(width, height)) {
+                usable_ = false;
+                return false;
+            }
+            fresh = true;
+        }
+        waitUntilTaken();
+        return true;
+    }
+
+    uint8_t* pixels() const { return reinterpret_cast<uint8_t*>(image_->data); }
+    int pitch() const { return image_->bytes_per_line; }
+    const SDL_PixelFormat* format() const { return format_; }
+
+    // Hands the window pixels of `area` to the server.
+    void put(const native::Rect& area) {
+        putSerial_ = NextRequest(display_);
+        XShmPutImage(display_, xWindow_, gc_, image_, area.x, area.y, area.x, area.y, static_cast<unsigned>(area.w),
+                     static_cast<unsigned>(area.h), True);
+        XFlush(display_);
+        putPending_ = true;
+    }
+
+    // Before the window it was made for goes.
+    void close() {
+        release();
+        if (gc_) XFreeGC(display_, gc_);
+        gc_ = nullptr;
+        if (format_) SDL_FreeFormat(format_);
+        format_ = nullptr;
+        display_ = nullptr;
+        windowId_ = 0;
+        usable_ = false;
+    }
+
+private:
+    bool connect(SDL_Window* w) {
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (!SDL_GetWindowWMInfo(w, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+        display_ = info.info.x11.display;
+        xWindow_ = info.info.x11.window;
+        if (!XShmQueryExtension(display_)) return false;
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(display_, xWindow_, &attributes)) return false;
+        visual_ = attributes.visual;
+        depth_ = static_cast<unsigned>(attributes.depth);
+        gc_ = XCreateGC(display_, xWindow_, 0, nullptr);
+        return gc_ != nullptr;
+    }
+
+    // X errors of the attach (a server that cannot reach our memory) make it
+    // fail, not the process.
+    static int noteError(Display*, XErrorEvent*) {
+        attachFailed_ = true;
+        return 0;
+    }
+
+    bool create(int width, int height) {
+        image_ = XShmCreateImage(display_, visual_, depth_, ZPixmap, nullptr, &segment_, static_cast<unsigned>(width),
+                                 static_cast<unsigned>(height));
+        if (!image_) return false;
+        // 32-bit pixels in the byte order of this machine, as the drawing
+        // writes them.
+        const int hostOrder = SDL_BYTEORDER == SDL_LIL_ENDIAN ? LSBFirst : MSBFirst;
+        const Uint32 pixelFormat = SDL_MasksToPixelFormatEnum(32, static_cast<Uint32>(image_->red_mask),
+                                                              static_cast<Uint32>(image_->green_mask),
+                                                              static_cast<Uint32>(image_->blue_mask), 0);
+        if (image_->bits_per_pixel != 32 || image_->byte_order != hostOrder || pixelFormat == SDL_PIXELFORMAT_UNKNOWN) {
+            release();
+            return false;
+        }
+        if (!format_ || format_->format != pixelFormat) {
+            if (format_) SDL_FreeFormat(format_);
+            format_ = SDL_AllocFormat(pixelFormat);
+            if (!format_) {
+                release();
+                return false;
+            }
+        }
+        segment_.shmid = shmget(IPC_PRIVATE, static_cast<size_t>(image_->bytes_per_line) * height, IPC_CREAT | 0600);
+        if (segment_.shmid < 0) {
+            release();
+            return false;
+        }
+        void* memory = shmat(segment_.shmid, nullptr, 0);
+        if (memory == reinterpret_cast<void*>(-1)) {
+            shmctl(segment_.shmid, IPC_RMID, nullptr);
+            segment_.shmid = -1;
+            release();
+            return false;
+        }
+        segment_.shmaddr = image_->data = static_cast<char*>(memory);
+        segment_.readOnly = False;
+        XSync(display_, False);
+        attachFailed_ = false;
+        auto* previous = XSetErrorHandler(noteError);
+        const bool sent = XShmAttach(display_, &segment_);
+        XSync(display_, False);
+        XSetErrorHandler(previous);
+        attached_ = sent && !attachFailed_;
+        // Gone once both sides have let go of it.
+        shmctl(segment_.shmid, IPC_RMID, nullptr);
+        if (!attached_) {
+            release();
+            return false;
+        }
+        return true;
+    }
+
+    // Waits until the server has taken the last picture put, if it may not
+    // have yet.
+    void waitUntilTaken() {
+        if (!putPending_) return;
+        if (static_cast<long>(XLastKnownRequestProcessed(display_) - putSerial_) < 0) XSync(display_, False);
+        putPending_ = false;
+    }
+
+    void release() {
+        if (!image_) return;
+        if (attached_) {
+            XShmDetach(display_, &segment_);
+            XSync(display_, False);  // the server lets go before we do
+        }
+        if (segment_.shmaddr) shmdt(segment_.shmaddr);
+        image_->data = nullptr;
+        XDestroyImage(image_);
+        image_ = nullptr;
+        segment_ = {};
+        segment_.shmid = -1;
+        attached_ = false;
+        putPending_ = false;
+    }
+
+    static inline bool attachFailed_ = false;
+    Uint32 windowId_ = 0;
+    bool usable_ = false;
+    Display* display_ = nullptr;
+    Window xWindow_ = 0;
+    Visual* visual_ = nullptr;
+    unsigned depth_ = 0;
+    GC gc_ = nullptr;
+    SDL_PixelFormat* format_ = nullptr;
+    XImage* image_ = nullptr;
+    XShmSegmentInfo segment_{};
+    bool attached_ = false;
+    bool putPending_ = false;
+    unsigned long putSerial_ = 0;
+};
+
+SharedImage sharedImage;
 
 void reportNoDisplay(const char* what) {
     std::fprintf(stderr,
@@ -65,6 +248,7 @@ void openWindow() {
 // it was open ends the process here.
 void closeWindow() {
     if (!window) return;
+    sharedImage.close();
     SDL_DestroyWindow(window);
     window = nullptr;
     native::releaseEndingSignals();
@@ -169,16 +353,49 @@ void draw(const emu::Picture& picture, const SDL_PixelFormat* format, uint8_t* p
         native::drawChanged(picture.index.data(), shown.index.data(), colours, tables, pixels, pitch, changed);
 }
 
+
+// The tables fitted to a window of w x h; true when they were made anew.
+bool fitTables(int w, int h) {
+    if (tables.fits(w, h, emu::Picture::width, emu::Picture::height)) return false;
+    tables = native::scaleTables(w, h, emu::Picture::width, emu::Picture::height);
+    return true;
+}
+
+// Draws into the window's own shared image and puts the part over the
+// source pixels `changed`, or all of it; false when the window has no such
+// image (SDL's surface is used instead).
+bool presentShared(const emu::Picture& picture, bool whole, const native::Rect& changed, bool& shows) {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    if (w <= 0 || h <= 0) return false;
+    bool fresh = false;
+    if (!sharedImage.prepare(window, w, h, fresh)) return false;
+    if (fitTables(w, h) || fresh) whole = true;
+    native::Rect area{0, 0, w, h};
+    if (!whole) area = native::windowArea(tables, changed);
+    shows = true;
+    if (area.w <= 0 || area.h <= 0) return true;  // none of it is on the window
+    draw(picture, sharedImage.format(), sharedImage.pixels(), sharedImage.pitch(), whole, changed);
+    sharedImage.put(area);
+    return true;
+}
+
 // Draws and presents the part of the window that shows the source pixels
 // `changed`, or the whole window; true when the window shows the picture.
 bool present(const emu::Picture& picture, bool whole, const native::Rect& changed) {
+    // A window that changes from one way to the other is drawn anew.
+    static bool sharedBefore = false;
+    bool shows = false;
+    if (presentShared(picture, whole || !sharedBefore, changed, shows)) {
+        sharedBefore = true;
+        return shows;
+    }
+    if (sharedBefore) whole = true;
+    sharedBefore = false;
     SDL_Surface* surface = SDL_GetWindowSurface(window);
     if (!surface || surface->w <= 0 || surface->h <= 0) return false;
     const int w = surface->w, h = surface->h;
-    if (!tables.fits(w, h, emu::Picture::width, emu::Picture::height)) {
-        tables = native::scaleTables(w, h, emu::Picture::width, emu::Picture::height);
-        whole = true;
-    }
+    if (fitTables(w, h)) whole = true;
     native::Rect area{0, 0, w, h};
     if (surface->format->BytesPerPixel == 4) {
         if (!whole) area = native::windowArea(tables, changed);

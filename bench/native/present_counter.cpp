@@ -7,7 +7,8 @@
 // program is neither traced nor slowed down, and nothing sits between it and
 // the server. A present is a run of image requests of one client: a program
 // that updates a picture as several rectangles sends one request for each
-// and then waits for the server once. The X-Resource extension says which
+// and then waits for the server once, or asks for a completion event with
+// the last of them (MIT-SHM's send_event) and goes on without waiting. The X-Resource extension says which
 // process each client is.
 //
 // Prints one line: "presents N images M seconds S" (images: the image
@@ -15,6 +16,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
 #include <X11/extensions/XRes.h>
+#include <X11/extensions/shmproto.h>
 #include <X11/extensions/record.h>
 #include <poll.h>
 
@@ -66,11 +68,17 @@ struct Counter {
             }
             const unsigned major = d->data[0];
             const unsigned minor = d->data[1];
-            const bool image = major == X_PutImage || (int(major) == shmMajor && minor == shmPutImageMinor);
+            const bool shmImage = int(major) == shmMajor && minor == shmPutImageMinor;
+            const bool image = major == X_PutImage || shmImage;
             if (image) {
                 ++c.images;
                 if (!c.inPresent) ++c.presents;
                 c.inPresent = true;
+                // An image that asks for a completion event ends its
+                // present: the client waits for that event, not a round trip.
+                if (shmImage && d->data_len * 4 >= sizeof(xShmPutImageReq) &&
+                    reinterpret_cast<const xShmPutImageReq*>(d->data)->sendEvent)
+                    c.inPresent = false;
             } else {
                 c.inPresent = false;  // the round trip that ends the present
             }
