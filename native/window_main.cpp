@@ -31,8 +31,6 @@ struct NoWindow {};
 native::WindowOptions windowOptions;
 SDL_Window* window = nullptr;
 uint16_t buttons = 0;
-native::MousePosition pointer{native::mouseRangeX / 2, native::mouseRangeY / 2};
-bool pointerSeen = false;
 
 // The window's picture in a shared-memory image of our own (MIT-SHM), handed
 // to the X server without the round trip with which SDL ends a present of
@@ -240,7 +238,6 @@ void openWindow() {
         throw NoWindow{};
     }
     SDL_SetWindowMinimumSize(window, 4, 3);
-    pointerSeen = false;
     native::holdEndingSignals();  // until the window is closed again
 }
 
@@ -268,13 +265,6 @@ uint16_t buttonBit(uint8_t sdlButton) {
     }
 }
 
-void movePointer(int wx, int wy) {
-    int w = 0, h = 0;
-    SDL_GetWindowSize(window, &w, &h);
-    pointer = native::mouseFromWindow(wx, wy, native::pictureRect(w, h));
-    pointerSeen = true;
-}
-
 // The picture last shown and the window it was shown in (by its id: SDL
 // numbers windows afresh, where a new one may reuse an old one's address),
 // and whether the window needs drawing again as a whole: it is new, or was
@@ -283,11 +273,17 @@ emu::Picture shown;
 Uint32 shownIn = 0;
 bool windowNeedsDrawing = true;
 
+// The events of one frame: read from the display once, then taken from
+// SDL's queue without reading again (each SDL_PollEvent would). Of the
+// pointer's moves only the last place counts: the driver is asked for the
+// mouse's state no more than once a frame.
 void pumpEvents() {
     emu::Machine& m = emu::machine();
     bool mouseChanged = false;
+    int wx = 0, wy = 0;  // the pointer's last place in the window
+    SDL_PumpEvents();
     SDL_Event e;
-    while (SDL_PollEvent(&e)) {
+    while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
         switch (e.type) {
         case SDL_QUIT: m.pressKey(); break;
         case SDL_KEYDOWN: m.pressKey(); break;
@@ -304,27 +300,26 @@ void pumpEvents() {
             }
             break;
         case SDL_MOUSEMOTION:
-            movePointer(e.motion.x, e.motion.y);
+            wx = e.motion.x;
+            wy = e.motion.y;
             mouseChanged = true;
             break;
         case SDL_MOUSEBUTTONDOWN:
-            movePointer(e.button.x, e.button.y);
-            buttons = static_cast<uint16_t>(buttons | buttonBit(e.button.button));
-            mouseChanged = true;
-            break;
         case SDL_MOUSEBUTTONUP:
-            movePointer(e.button.x, e.button.y);
-            buttons = static_cast<uint16_t>(buttons & ~buttonBit(e.button.button));
+            wx = e.button.x;
+            wy = e.button.y;
+            if (e.type == SDL_MOUSEBUTTONDOWN) buttons = static_cast<uint16_t>(buttons | buttonBit(e.button.button));
+            else buttons = static_cast<uint16_t>(buttons & ~buttonBit(e.button.button));
             mouseChanged = true;
             break;
         default: break;
         }
     }
-    // Until the pointer has been in the window the driver keeps the position
-    // its reset gave it; only the buttons are passed on.
     if (mouseChanged) {
-        if (pointerSeen) m.setMouse(pointer.x, pointer.y, buttons);
-        else m.setMouse(m.mouseX, m.mouseY, buttons);
+        int w = 0, h = 0;
+        SDL_GetWindowSize(window, &w, &h);
+        const native::MousePosition pointer = native::mouseFromWindow(wx, wy, native::pictureRect(w, h));
+        m.setMouse(pointer.x, pointer.y, buttons);
     }
 }
 
