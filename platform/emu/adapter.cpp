@@ -176,7 +176,9 @@ void reachEdge(Machine& m, uint64_t t) {
     m.latchedStartAddress = static_cast<uint16_t>((m.crtc[crtcStartAddressHigh] << 8) | m.crtc[crtcStartAddressLow]);
     ++m.frames;
     if (m.onFrame) {
-        const Picture picture = m.scanOut();
+        // One picture for every frame, written over each time.
+        static Picture picture;
+        m.scanOut(picture);
         m.onFrame(picture);
     }
 }
@@ -403,15 +405,23 @@ void interleavePlanes(const uint8_t* p0, const uint8_t* p1, const uint8_t* p2, c
 
 Picture Machine::scanOut() const {
     Picture picture;
+    scanOut(picture);
+    return picture;
+}
+
+void Machine::scanOut(Picture& picture) const {
     for (int i = 0; i < 256; ++i) {
         auto widen = [](uint8_t v) { return static_cast<uint8_t>((v << 2) | (v >> 4)); };
         picture.palette[i] = {widen(dac[i][0]), widen(dac[i][1]), widen(dac[i][2])};
     }
-    if (textMode) return picture;
+    if (textMode) {
+        picture.index.fill(0);
+        return;
+    }
     if (!(attributeIndex & attrDisplayOn)) {
         // Palette access by the processor: the screen shows the overscan colour.
         picture.index.fill(attribute[attrOverscanColour]);
-        return picture;
+        return;
     }
     const unsigned scan = (crtc[crtcMaximumScanLine] & scanLineCountMask) + 1u;
     unsigned rows = 400u / scan / ((crtc[crtcMaximumScanLine] & scanLineDouble) ? 2u : 1u);
@@ -449,7 +459,8 @@ Picture Machine::scanOut() const {
             out[c] = planes[column % 4][address];
         }
     }
-    return picture;
+    // Below the last row the screen is black.
+    std::fill(picture.index.begin() + rows * Picture::width, picture.index.end(), uint8_t{0});
 }
 
 }  // namespace emu

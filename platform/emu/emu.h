@@ -262,6 +262,9 @@ struct Machine : MachineState, MachineHooks {
     // through the DAC. Black while the text mode is on; the overscan colour
     // (attribute 11h) while bit 5 of the attribute index (display on) is clear.
     Picture scanOut() const;
+    // The same into `picture`, every byte of it written (a picture kept from
+    // frame to frame is not cleared first).
+    void scanOut(Picture& picture) const;
 
     // Mouse input from a front end or script: clamped to the driver's range.
     void setMouse(int x, int y, uint16_t buttons);

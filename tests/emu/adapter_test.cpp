@@ -561,6 +561,35 @@ TEST_F(AdapterTest, RowsFollowTheMaximumScanLineRegister) {
     }
 }
 
+// The window scans every frame into the same picture: what the last frame
+// left there never shows through, whatever part of it this one covers.
+TEST_F(AdapterTest, ScanningIntoAUsedPictureEqualsAFreshScanOut) {
+    emu::Picture used;
+    auto expectSameOverUsed = [&](const char* what) {
+        used.index.fill(0xAB);
+        used.palette.fill(emu::Rgb{1, 2, 3});
+        m.scanOut(used);
+        const emu::Picture fresh = m.scanOut();
+        EXPECT_TRUE(used.index == fresh.index) << what;
+        EXPECT_TRUE(used.palette == fresh.palette) << what;
+    };
+    expectSameOverUsed("text mode");
+    setUnchained(40);
+    setSequencer(0x02, 0x0F);
+    for (unsigned p = 0; p < 4; ++p)
+        for (unsigned a = 0; a < 65536; ++a) m.planes[p][a] = pattern(a, p);
+    expectSameOverUsed("unchained");
+    setCrtc(0x09, 0x83);  // 50 rows
+    expectSameOverUsed("50 rows");
+    setCrtc(0x09, 0x41);
+    setAttribute(0x13, 3);  // panned by one pixel
+    expectSameOverUsed("panned");
+    inByte(0x3DA);
+    outByte(0x3C0, 0x11);  // display off
+    outByte(0x3C0, 0x05);
+    expectSameOverUsed("display off");
+}
+
 TEST_F(AdapterTest, DisplayOffShowsTheOverscanColourAndBitFiveTurnsItOn) {
     setUnchained(40);
     setSequencer(0x02, 0x0F);
