@@ -21,6 +21,7 @@
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XInput2.h>
 #include <X11/extensions/XShm.h>
 
 namespace {
@@ -207,6 +208,23 @@ private:
 
 SharedImage sharedImage;
 
+// SDL asks an X server for XInput 2 events: raw pointer motion on the root
+// window (for a relative mouse mode, which zol3d does not use) and pointer
+// motion on the window, so that each move of the pointer comes twice, and
+// larger than the core event. Without them the server sends the core
+// events, which SDL follows as well.
+void takeCorePointerEvents(SDL_Window* w) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(w, &info) || info.subsystem != SDL_SYSWM_X11) return;
+    Display* display = info.info.x11.display;
+    int opcode = 0, event = 0, error = 0;
+    if (!XQueryExtension(display, "XInputExtension", &opcode, &event, &error)) return;
+    XIEventMask none{XIAllMasterDevices, 0, nullptr};
+    XISelectEvents(display, DefaultRootWindow(display), &none, 1);
+    XISelectEvents(display, info.info.x11.window, &none, 1);
+}
+
 void reportNoDisplay(const char* what) {
     std::fprintf(stderr,
                  "zol3d: no display: %s: %s\n"
@@ -238,6 +256,7 @@ void openWindow() {
         throw NoWindow{};
     }
     SDL_SetWindowMinimumSize(window, 4, 3);
+    takeCorePointerEvents(window);
     native::holdEndingSignals();  // until the window is closed again
 }
 
