@@ -19,7 +19,8 @@ namespace testsupport {
 // side never share a server. Ended by its pid when this goes.
 class Xvfb {
 public:
-    explicit Xvfb(const char* screen = "800x600x24") {
+    // `without`: an extension the server is to lack (-extension NAME).
+    explicit Xvfb(const char* screen = "800x600x24", const char* without = nullptr) {
         int fds[2];
         if (pipe(fds) != 0) {
             error_ = "pipe failed";
@@ -35,8 +36,12 @@ public:
                 dup2(null, 1);
                 dup2(null, 2);
             }
-            execlp("Xvfb", "Xvfb", "-displayfd", "3", "-noreset", "-nolisten", "tcp", "-screen", "0", screen,
-                   static_cast<char*>(nullptr));
+            if (without)
+                execlp("Xvfb", "Xvfb", "-displayfd", "3", "-noreset", "-nolisten", "tcp", "-screen", "0", screen,
+                       "-extension", without, static_cast<char*>(nullptr));
+            else
+                execlp("Xvfb", "Xvfb", "-displayfd", "3", "-noreset", "-nolisten", "tcp", "-screen", "0", screen,
+                       static_cast<char*>(nullptr));
             _exit(127);
         }
         close(fds[1]);

@@ -27,8 +27,8 @@ const std::string capture = ZOL3D_CAPTURE;
 // to it for the screenshots; the server is ended by its pid.
 class XServer {
 public:
-    bool start(std::string& why, const char* screen) {
-        server_ = std::make_unique<testsupport::Xvfb>(screen);
+    bool start(std::string& why, const char* screen, const char* without) {
+        server_ = std::make_unique<testsupport::Xvfb>(screen, without);
         if (!server_->ok()) {
             why = server_->error();
             return false;
@@ -122,7 +122,7 @@ class ZolWindow : public testing::Test {
 protected:
     void SetUp() override {
         std::string why;
-        ASSERT_TRUE(x_.start(why, screen())) << why;
+        ASSERT_TRUE(x_.start(why, screen(), missingExtension())) << why;
         d_ = x_.display();
         XSetErrorHandler(ignoreXError);
         // The pointer starts outside the window, so that the emulated mouse
@@ -133,6 +133,8 @@ protected:
     }
 
     virtual const char* screen() const { return "2048x1536x24"; }
+    // An extension the server lacks, if any.
+    virtual const char* missingExtension() const { return nullptr; }
 
     // Starts zol3d with the arguments and waits for its window; stdin from
     // /dev/null unless stdinFd is given.
@@ -208,6 +210,109 @@ protected:
         return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
     }
 
+    // The logo at the window's first size and at others, no core burnt, the end on a key.
+    void showsTheLogoScaledAndLetterboxedAndEndsOnAKey() {
+        ASSERT_NO_FATAL_FAILURE(launch());
+        // The pointer never entered: frame 1 takes one horizontal step (reset
+        // position 320 against the reference 150), later frames none.
+        const ts::RgbImage picture = capturePicture("", 2);
+        expectWindowShows(picture, 640, 480);
+
+        // It idles in the retrace waits instead of spinning.
+        const double cpu0 = cpuSeconds();
+        const auto t0 = std::chrono::steady_clock::now();
+        std::this_thread::sleep_for(2s);
+        const double cpu = cpuSeconds() - cpu0;
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        EXPECT_LT(cpu / wall, 0.6) << cpu << " s of CPU in " << wall << " s";
+        RecordProperty("cpuShare", std::to_string(cpu / wall));
+
+        for (auto [w, h] : {std::pair{800, 400}, std::pair{500, 600}, std::pair{1000, 750}}) {
+            SCOPED_TRACE(testing::Message() << w << " x " << h);
+            XMoveResizeWindow(d_, window_, 0, 0, static_cast<unsigned>(w), static_cast<unsigned>(h));
+            XSync(d_, False);
+            expectWindowShows(picture, w, h);
+        }
+
+        sendKey();
+        EXPECT_EQ(waitForExit(), 0) << ts::readText(dir_ + "/err");
+    }
+
+    // A window laid over the picture and taken away again.
+    void drawsAnUnchangedPictureAgainWhereTheWindowWasCovered() {
+        ASSERT_NO_FATAL_FAILURE(launch());
+        const ts::RgbImage picture = capturePicture("", 2);
+        expectWindowShows(picture, 640, 480);
+        // With no input the picture stays the same and is not presented again,
+        // but a window laid over it and taken away leaves it to be drawn anew.
+        int left = 0, top = 0;
+        Window child;
+        ASSERT_TRUE(XTranslateCoordinates(d_, window_, DefaultRootWindow(d_), 0, 0, &left, &top, &child));
+        XSetWindowAttributes attributes{};
+        attributes.override_redirect = True;
+        attributes.background_pixel = 0xFFFFFF;
+        const Window cover =
+            XCreateWindow(d_, DefaultRootWindow(d_), left + 100, top + 100, 300, 200, 0, CopyFromParent, InputOutput,
+                          CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
+        XMapRaised(d_, cover);
+        XSync(d_, False);
+        // The cover is on the screen: the root window shows white where it lies
+        // over zol3d's window.
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        bool covered = false;
+        while (!covered && std::chrono::steady_clock::now() < deadline) {
+            const Screenshot s = grab(d_, DefaultRootWindow(d_));
+            covered = s.width > left + 200 && s.rgb[static_cast<size_t>(top + 150) * s.width + left + 200] == 0xFFFFFF;
+            if (!covered) std::this_thread::sleep_for(20ms);
+        }
+        ASSERT_TRUE(covered);
+        XDestroyWindow(d_, cover);
+        XSync(d_, False);
+        expectWindowShows(picture, 640, 480);
+        sendKey();
+        EXPECT_EQ(waitForExit(), 0);
+    }
+
+    // Pointer moves in a letterboxed window and a button held.
+    void turnsWithThePointerAndZoomsWithTheButtons() {
+        ASSERT_NO_FATAL_FAILURE(launch());
+        // A letterboxed window: the picture is 533 x 400 from column 133, so the
+        // pointer's window position differs from the driver position it gives.
+        XMoveResizeWindow(d_, window_, 0, 0, 800, 400);
+        XSync(d_, False);
+        expectWindowShows(capturePicture("", 2), 800, 400);
+        struct Move {
+            int x, y;            // window pixel
+            const char* script;  // the same driver positions in capture, one frame apart
+            int frames;
+        };
+        const Move moves[] = {
+            // (360 - 133) * 640 / 533 = 272, 100 * 200 / 400 = 50: left of 320
+            // and above 100, although the window column is right of 320.
+            {360, 100, "3 mouse 272 50\n", 4},
+            // Right of the picture's middle and below: one step back on angles[0]
+            // and one down on angles[2]; 680 clamps to 639 (read as 638).
+            {700, 300, "3 mouse 272 50\n5 mouse 680 150\n", 6},
+            // On the left bar: column 0.
+            {50, 380, "3 mouse 272 50\n5 mouse 680 150\n7 mouse 0 190\n", 8},
+        };
+        for (const Move& m : moves) {
+            SCOPED_TRACE(m.script);
+            XWarpPointer(d_, None, window_, 0, 0, 0, 0, m.x, m.y);
+            XSync(d_, False);
+            expectWindowShows(capturePicture(m.script, m.frames), 800, 400);
+        }
+        // The left button held zooms in up to 707, where the picture stays.
+        pid_t press = ts::spawn({"xdotool", "mousedown", "1"}, {{"DISPLAY=" + x_.name()}, {}}, dir_ + "/press",
+                                dir_ + "/press-err");
+        int status = 0;
+        ASSERT_TRUE(press > 0 && ts::waitFor(press, 20s, status));
+        expectWindowShows(capturePicture("3 mouse 272 50\n5 mouse 680 150\n7 mouse 0 190\n9 mouse 0 190 left\n", 60),
+                          800, 400);
+        sendKey();
+        EXPECT_EQ(waitForExit(), 0);
+    }
+
     XServer x_;
     Display* d_ = nullptr;
     std::string dir_;
@@ -215,104 +320,13 @@ protected:
     Window window_ = 0;
 };
 
-TEST_F(ZolWindow, ShowsTheLogoScaledAndLetterboxedAndEndsOnAKey) {
-    ASSERT_NO_FATAL_FAILURE(launch());
-    // The pointer never entered: frame 1 takes one horizontal step (reset
-    // position 320 against the reference 150), later frames none.
-    const ts::RgbImage picture = capturePicture("", 2);
-    expectWindowShows(picture, 640, 480);
-
-    // It idles in the retrace waits instead of spinning.
-    const double cpu0 = cpuSeconds();
-    const auto t0 = std::chrono::steady_clock::now();
-    std::this_thread::sleep_for(2s);
-    const double cpu = cpuSeconds() - cpu0;
-    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    EXPECT_LT(cpu / wall, 0.6) << cpu << " s of CPU in " << wall << " s";
-    RecordProperty("cpuShare", std::to_string(cpu / wall));
-
-    for (auto [w, h] : {std::pair{800, 400}, std::pair{500, 600}, std::pair{1000, 750}}) {
-        SCOPED_TRACE(testing::Message() << w << " x " << h);
-        XMoveResizeWindow(d_, window_, 0, 0, static_cast<unsigned>(w), static_cast<unsigned>(h));
-        XSync(d_, False);
-        expectWindowShows(picture, w, h);
-    }
-
-    sendKey();
-    EXPECT_EQ(waitForExit(), 0) << ts::readText(dir_ + "/err");
-}
+TEST_F(ZolWindow, ShowsTheLogoScaledAndLetterboxedAndEndsOnAKey) { showsTheLogoScaledAndLetterboxedAndEndsOnAKey(); }
 
 TEST_F(ZolWindow, AnUnchangedPictureIsDrawnAgainWhereTheWindowWasCovered) {
-    ASSERT_NO_FATAL_FAILURE(launch());
-    const ts::RgbImage picture = capturePicture("", 2);
-    expectWindowShows(picture, 640, 480);
-    // With no input the picture stays the same and is not presented again,
-    // but a window laid over it and taken away leaves it to be drawn anew.
-    int left = 0, top = 0;
-    Window child;
-    ASSERT_TRUE(XTranslateCoordinates(d_, window_, DefaultRootWindow(d_), 0, 0, &left, &top, &child));
-    XSetWindowAttributes attributes{};
-    attributes.override_redirect = True;
-    attributes.background_pixel = 0xFFFFFF;
-    const Window cover = XCreateWindow(d_, DefaultRootWindow(d_), left + 100, top + 100, 300, 200, 0, CopyFromParent,
-                                       InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
-    XMapRaised(d_, cover);
-    XSync(d_, False);
-    // The cover is on the screen: the root window shows white where it lies
-    // over zol3d's window.
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
-    bool covered = false;
-    while (!covered && std::chrono::steady_clock::now() < deadline) {
-        const Screenshot s = grab(d_, DefaultRootWindow(d_));
-        covered = s.width > left + 200 && s.rgb[static_cast<size_t>(top + 150) * s.width + left + 200] == 0xFFFFFF;
-        if (!covered) std::this_thread::sleep_for(20ms);
-    }
-    ASSERT_TRUE(covered);
-    XDestroyWindow(d_, cover);
-    XSync(d_, False);
-    expectWindowShows(picture, 640, 480);
-    sendKey();
-    EXPECT_EQ(waitForExit(), 0);
+    drawsAnUnchangedPictureAgainWhereTheWindowWasCovered();
 }
 
-TEST_F(ZolWindow, PointerTurnsAndButtonsZoomTheLogo) {
-    ASSERT_NO_FATAL_FAILURE(launch());
-    // A letterboxed window: the picture is 533 x 400 from column 133, so the
-    // pointer's window position differs from the driver position it gives.
-    XMoveResizeWindow(d_, window_, 0, 0, 800, 400);
-    XSync(d_, False);
-    expectWindowShows(capturePicture("", 2), 800, 400);
-    struct Move {
-        int x, y;            // window pixel
-        const char* script;  // the same driver positions in capture, one frame apart
-        int frames;
-    };
-    const Move moves[] = {
-        // (360 - 133) * 640 / 533 = 272, 100 * 200 / 400 = 50: left of 320
-        // and above 100, although the window column is right of 320.
-        {360, 100, "3 mouse 272 50\n", 4},
-        // Right of the picture's middle and below: one step back on angles[0]
-        // and one down on angles[2]; 680 clamps to 639 (read as 638).
-        {700, 300, "3 mouse 272 50\n5 mouse 680 150\n", 6},
-        // On the left bar: column 0.
-        {50, 380, "3 mouse 272 50\n5 mouse 680 150\n7 mouse 0 190\n", 8},
-    };
-    for (const Move& m : moves) {
-        SCOPED_TRACE(m.script);
-        XWarpPointer(d_, None, window_, 0, 0, 0, 0, m.x, m.y);
-        XSync(d_, False);
-        expectWindowShows(capturePicture(m.script, m.frames), 800, 400);
-    }
-    // The left button held zooms in up to 707, where the picture stays.
-    pid_t press = ts::spawn({"xdotool", "mousedown", "1"}, {{"DISPLAY=" + x_.name()}, {}}, dir_ + "/press",
-                            dir_ + "/press-err");
-    int status = 0;
-    ASSERT_TRUE(press > 0 && ts::waitFor(press, 20s, status));
-    expectWindowShows(capturePicture("3 mouse 272 50\n5 mouse 680 150\n7 mouse 0 190\n9 mouse 0 190 left\n", 60),
-                      800, 400);
-    sendKey();
-    EXPECT_EQ(waitForExit(), 0);
-}
+TEST_F(ZolWindow, PointerTurnsAndButtonsZoomTheLogo) { turnsWithThePointerAndZoomsWithTheButtons(); }
 
 TEST_F(ZolWindow, ClosingTheWindowEndsTheProgram) {
     ASSERT_NO_FATAL_FAILURE(launch());
@@ -373,6 +387,21 @@ TEST_F(ZolWindow, ScaleSetsTheWindowSizeAndTheStepReachesTheProgramUntouched) {
         EXPECT_EQ(waitForExit(), 0) << ts::readText(dir_ + "/err");
     }
 }
+
+// A server without MIT-SHM, where the window presents through SDL's window
+// surface instead of a shared image of its own: the same pictures.
+class ZolWindowWithoutSharedMemory : public ZolWindow {
+protected:
+    const char* missingExtension() const override { return "MIT-SHM"; }
+};
+
+TEST_F(ZolWindowWithoutSharedMemory, ShowsTheLogoScaledAndLetterboxedAndEndsOnAKey) {
+    showsTheLogoScaledAndLetterboxedAndEndsOnAKey();
+}
+TEST_F(ZolWindowWithoutSharedMemory, AnUnchangedPictureIsDrawnAgainWhereTheWindowWasCovered) {
+    drawsAnUnchangedPictureAgainWhereTheWindowWasCovered();
+}
+TEST_F(ZolWindowWithoutSharedMemory, PointerTurnsAndButtonsZoomTheLogo) { turnsWithThePointerAndZoomsWithTheButtons(); }
 
 // A screen wider than 4:3, so that the full-screen picture has bars.
 class ZolFullscreen : public ZolWindow {
