@@ -32,7 +32,11 @@ struct Interpreter {
                       "#!/bin/sh\n"
                       "a=$(readlink /proc/$$/fd/0) b=$(readlink /proc/$$/fd/1) c=$(readlink /proc/$$/fd/2)\n"
                       "printf 'fd0 %s\\nfd1 %s\\nfd2 %s\\n' \"$a\" \"$b\" \"$c\" > \"$ZOL_MARK\"\n"
-                      "grep -E '^Sig(Ign|Blk):' /proc/$$/status >> \"$ZOL_MARK\"\n"
+                      // Read by the shell itself: a child such as grep would see
+                      // the shell's status while it waits for that child, with
+                      // its signals blocked for the wait.
+                      "while IFS= read -r line; do case \"$line\" in SigIgn:*|SigBlk:*) printf '%s\\n' \"$line\";; esac;"
+                      " done < /proc/$$/status >> \"$ZOL_MARK\"\n"
                       "echo 'the interpreter speaks'\n");
         std::filesystem::permissions(path, std::filesystem::perms::owner_all);
     }
@@ -49,7 +53,9 @@ struct Interpreter {
 long long standardSignals(const std::string& status, const std::string& name) {
     const size_t at = status.find(name + ":\t");
     if (at == std::string::npos) return -1;
-    return std::stoll(status.substr(at + name.size() + 2, 16), nullptr, 16) & 0x7fffffff;
+    const std::string digits = status.substr(at + name.size() + 2, 16);
+    if (digits.size() != 16 || digits.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) return -1;
+    return static_cast<long long>(std::stoull(digits, nullptr, 16) & 0x7fffffff);
 }
 
 int runToEnd(pid_t pid) {
