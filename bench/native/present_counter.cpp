@@ -45,11 +45,11 @@ struct Counter {
 
     // The process of the client whose resources start at idBase.
     long pidOf(XID idBase) {
-        XResClientIdSpec spec{idBase, XRES_CLIENT_ID_PID_MASK};
+        XResClientIdSpec wanted{idBase, XRES_CLIENT_ID_PID_MASK};
         long count = 0;
         XResClientIdValue* values = nullptr;
         long found = -1;
-        if (XResQueryClientIds(control, 1, &spec, &count, &values) == Success) {
+        if (XResQueryClientIds(control, 1, &wanted, &count, &values) == Success) {
             for (long i = 0; i < count; ++i) {
                 const pid_t p = XResGetClientPid(&values[i]);
                 if (p > 0) found = p;

@@ -355,6 +355,16 @@ protected:
         return text.str();
     }
 
+    // A run with a key at the second frame: it shows two frames when it
+    // runs, and touches no hardware when it ends at once.
+    void expectRunsOrEndsAtOnce(RunSetup setup, bool runs) {
+        setup.keyAtFrame = 2;
+        const RunReport run = runProgram(setup);
+        expectExit(run, false);
+        EXPECT_EQ(run.polls.size(), runs ? 2u : 0u);
+        EXPECT_EQ(run.hardwareTotal > 0, runs);
+    }
+
     // The run ended through the exit sequence, which is the tail of the log.
     void expectExit(const RunReport& run, bool comspecSet) {
         ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << "child status " << run.status;
@@ -501,11 +511,7 @@ class ArgumentOnMachine : public ProgramTest, public testing::WithParamInterface
 TEST_P(ArgumentOnMachine, RunsOrEndsAtOnce) {
     RunSetup setup;
     setup.arguments = GetParam().arguments;
-    setup.keyAtFrame = 2;
-    const RunReport run = runProgram(setup);
-    expectExit(run, false);
-    EXPECT_EQ(run.polls.size(), GetParam().runs ? 2u : 0u);
-    EXPECT_EQ(run.hardwareTotal > 0, GetParam().runs);
+    expectRunsOrEndsAtOnce(setup, GetParam().runs);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -532,11 +538,7 @@ TEST_P(AdapterCheck, RunsOnAVgaOnly) {
     RunSetup setup;
     setup.arguments = {"0.05"};
     setup.display = GetParam().display;
-    setup.keyAtFrame = 2;
-    const RunReport run = runProgram(setup);
-    expectExit(run, false);
-    EXPECT_EQ(run.polls.size(), GetParam().runs ? 2u : 0u);
-    EXPECT_EQ(run.hardwareTotal > 0, GetParam().runs);
+    expectRunsOrEndsAtOnce(setup, GetParam().runs);
 }
 
 INSTANTIATE_TEST_SUITE_P(
