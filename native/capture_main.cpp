@@ -296,7 +296,7 @@ void Capture::apply(emu::Machine& m, int frame) {
 void Capture::writeFrame(emu::Machine& m, int frame, bool last) {
     writeRow(out_.tsv, FrameRecord{frame, countEvents(m.log)});
     framesWritten_ = frame;
-    const bool wanted = options_.pictureOf(frame) || (options_.last && last);
+    const bool wanted = options_.pictureOf(frame, last);
     if (wanted || !options_.animationPath.empty()) {
         const emu::Picture picture = m.scanOut();
         // The animation is of the logo: the text screen's frames are not in it.
@@ -320,7 +320,7 @@ void Capture::onKeyPoll(emu::Machine& m) {
     if (polls_ >= 2) {
         const int frame = polls_ - 1;
         traceGroup(m, frameHeader(frame));
-        writeFrame(m, frame, frame >= options_.frames || !m.keys.empty());
+        writeFrame(m, frame, frame >= options_.frames);
         if (frame >= options_.frames) throw CaptureDone{};
     }
     m.clearLog();
@@ -333,13 +333,13 @@ void Capture::onKeyPoll(emu::Machine& m) {
 void Capture::finalKeyWait(emu::Machine& m) {
     ended_ = polls_ > 0 ? "key waiting in frame " + std::to_string(polls_) : startUpEnd(m.log);
     traceGroup(m, polls_ == 0 ? "start-up: the program ends before its first frame"
-                              : "frame " + std::to_string(polls_) + ": a key is waiting, the exit sequence");
+                              : "frame " + std::to_string(polls_) + ": a key is waiting, the exit sequence up to its key wait");
     m.clearLog();
     inFinalWait_ = true;
     for (int frame = std::max(polls_, 1);; ++frame) {
         m.runToNextRetrace();
         apply(m, frame);
-        traceGroup(m, "frame " + std::to_string(frame) + ": the final key wait, text mode");
+        traceGroup(m, "frame " + std::to_string(frame) + ": text mode, the final key wait");
         const bool key = !m.keys.empty();
         writeFrame(m, frame, key || frame >= options_.frames);
         m.clearLog();

@@ -29,9 +29,11 @@ struct CaptureOptions {
     std::vector<std::string> programArguments;
     bool operator==(const CaptureOptions&) const = default;
 
-    // Whether frame's picture is written because of its number; the last
-    // frame's is written also when `last` is set.
-    bool pictureOf(int frame) const { return (every == 0 && !last) || (every != 0 && frame % every == 0); }
+    // Whether frame's picture is written: for its number, or, with `last`,
+    // as the run's last frame (lastFrame).
+    bool pictureOf(int frame, bool lastFrame) const {
+        return (every == 0 && !last) || (every != 0 && frame % every == 0) || (last && lastFrame);
+    }
 };
 
 struct ParsedCommandLine {

@@ -151,14 +151,15 @@ TEST(CaptureCommandLine, WhichFramesHavePictures) {
         const char* what;
         int every;
         bool last;
-        std::vector<int> numbered;  // of frames 1 to 12, those pictureOf picks
+        std::vector<int> numbered;  // of frames 1 to 12, 12 the last, those pictureOf picks
     };
     const Case cases[] = {
         {"neither option: every frame", 0, false, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
         {"--every 1: every frame", 1, false, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
         {"--every 5: multiples of 5", 5, false, {5, 10}},
-        {"--last alone: none by number", 0, true, {}},
+        {"--last alone: the last", 0, true, {12}},
         {"--every 4 --last: the multiples", 4, true, {4, 8, 12}},
+        {"--every 5 --last: the multiples and the last", 5, true, {5, 10, 12}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -167,7 +168,7 @@ TEST(CaptureCommandLine, WhichFramesHavePictures) {
         o.last = c.last;
         std::vector<int> picked;
         for (int frame = 1; frame <= 12; ++frame)
-            if (o.pictureOf(frame)) picked.push_back(frame);
+            if (o.pictureOf(frame, frame == 12)) picked.push_back(frame);
         EXPECT_EQ(picked, c.numbered);
     }
 }
