@@ -161,7 +161,7 @@ std::string frameHeader(int frame) {
 
 // The input script, read as a stream: a directory or an unreadable file is
 // an error, as is a script beyond the parser's limits.
-bool readScriptFile(const std::string& path, std::vector<native::ScriptCommand>& commands, std::string& error) {
+bool readScriptFile(const std::string& path, native::ParsedScript& script, std::string& error) {
     std::FILE* in = std::fopen(path.c_str(), "rb");
     if (!in) {
         error = std::string("cannot open it: ") + std::strerror(errno);
@@ -178,13 +178,12 @@ bool readScriptFile(const std::string& path, std::vector<native::ScriptCommand>&
             return false;
         }
     }
-    native::ParsedScript parsed = native::readScript(in);
+    script = native::readScript(in);
     std::fclose(in);
-    if (!parsed.ok) {
-        error = parsed.error;
+    if (!script.ok) {
+        error = script.error;
         return false;
     }
-    commands = std::move(parsed.commands);
     return true;
 }
 
@@ -286,8 +285,11 @@ private:
 // keyboard buffer.
 void Capture::apply(emu::Machine& m, int frame) {
     for (const native::ScriptCommand& c : script_.commandsOf(frame)) {
-        if (c.kind == native::CommandKind::Mouse) m.setMouse(c.x, c.y, c.buttons);
-        else m.pressKey();
+        if (c.kind == native::CommandKind::Mouse) {
+            m.setMouse(c.x, c.y, c.buttons);
+            continue;
+        }
+        for (const emu::keyboard::KeyEvent& e : script_.keyEvents(c)) m.keyEvent(e);
     }
 }
 
@@ -446,12 +448,12 @@ int main(int argc, char** argv) {
     native::ScriptSchedule script;
     if (!options.inputScript.empty()) {
         std::string error;
-        std::vector<native::ScriptCommand> commands;
-        if (!readScriptFile(options.inputScript, commands, error)) {
+        native::ParsedScript parsed;
+        if (!readScriptFile(options.inputScript, parsed, error)) {
             std::fprintf(stderr, "zol3d-capture: %s: %s\n", options.inputScript.c_str(), error.c_str());
             return 2;
         }
-        script = native::ScriptSchedule(std::move(commands));
+        script = native::ScriptSchedule(std::move(parsed.commands), std::move(parsed.keys));
     }
 
     std::error_code ec;

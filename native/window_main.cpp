@@ -15,6 +15,7 @@
 
 #include "driver/driver.h"
 #include "native/geometry.h"
+#include "native/keys.h"
 #include "platform/dos/zolcom.h"
 #include "native/process.h"
 #include "native/window_options.h"
@@ -290,11 +291,13 @@ emu::Picture shown;
 Uint32 shownIn = 0;
 bool windowNeedsDrawing = true;
 
-// A key pressed or let go in the window, to the emulated keyboard.
+// A key pressed (or repeated) or let go in the window, to the emulated
+// keyboard as the key in the same place on a PC's: its BIOS decides what,
+// if anything, goes into the keyboard buffer.
 void keyEvent(emu::Machine& m, const SDL_KeyboardEvent& key) {
-    if (key.type != SDL_KEYDOWN) return;
-    const SDL_Keycode sym = key.keysym.sym;
-    if (sym > 0 && sym < 0x80) m.pressKey(static_cast<uint16_t>(sym));
+    const std::optional<emu::keyboard::ScanKey> pc = native::pcKeyOf(key.keysym.scancode);
+    if (!pc) return;
+    m.keyEvent(key.type == SDL_KEYUP ? emu::keyboard::KeyEvent::release(*pc) : emu::keyboard::KeyEvent::press(*pc));
 }
 
 // The events of one frame: read from the display once, then taken from

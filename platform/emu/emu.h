@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/emu/keyboard.h"
 #include "platform/platform.h"
 
 namespace emu {
@@ -283,6 +284,7 @@ struct MachineState {
     // low one. Like the BIOS's, it holds 15 and drops what comes beyond.
     std::deque<uint16_t> keys;
     static constexpr size_t keyBufferSize = 15;
+    keyboard::BiosKeyboard keyboard;     // the shift state that INT 09h keeps
     bool mousePresent = true;
     int mouseX = 0, mouseY = 0;          // driver coordinates, 0..639 x 0..199
     uint16_t mouseButtons = 0;           // bit 0 left, bit 1 right, bit 2 middle
@@ -357,6 +359,10 @@ struct Machine : MachineState, MachineHooks {
     // << 8 | character); the space bar by default. False when the buffer is
     // full and the keystroke is lost.
     bool pressKey(uint16_t word = 0x3920);
+    // A key pressed or let go, as the keyboard controller delivers it: the
+    // BIOS's translation puts what it gives into the buffer (Ctrl+Break
+    // empties the buffer first).
+    void keyEvent(keyboard::KeyEvent e);
 
     void clearLog() { log.clear(); }
 

@@ -43,6 +43,13 @@ void Machine::setMouse(int x, int y, uint16_t buttons) {
     mouseButtons = buttons;
 }
 
+void Machine::keyEvent(keyboard::KeyEvent e) {
+    const std::optional<uint16_t> word = keyboard.event(e);
+    if (!word) return;
+    if (*word == 0x0000) keys.clear();  // Ctrl+Break
+    pressKey(*word);
+}
+
 bool Machine::pressKey(uint16_t word) {
     if (keys.size() >= keyBufferSize) return false;  // the BIOS beeps and drops it
     keys.push_back(word);
@@ -144,9 +151,13 @@ DisplayCombination biosDisplayCombination() {
     return m.displayCombination;
 }
 
+// The keystrokes of the enhanced keyboard that the 83/84-key keyboard's
+// BIOS never gave (F11, Alt+Tab, ...) are taken out unreported, as an
+// IBM-compatible BIOS's AH=01h does.
 bool biosKeyWaiting() {
     auto& m = emu::machine();
     if (m.onKeyPoll) m.onKeyPoll();
+    while (!m.keys.empty() && emu::keyboard::enhancedOnly(m.keys.front())) m.keys.pop_front();
     const bool waiting = !m.keys.empty();
     m.record(Event::keyWaiting(waiting));
     return waiting;
@@ -234,9 +245,8 @@ void dosFlushAndReadKey() {
     if (m.keys.empty() && m.waitForKey) m.waitForKey();
     uint8_t c = 0;
     if (!m.keys.empty()) {
-        c = static_cast<uint8_t>(m.keys.front());
+        c = static_cast<uint8_t>(emu::keyboard::compatibleForm(m.keys.front()));
         m.keys.pop_front();
-        if (c == 0xE0) c = 0;
     }
     if (c != 0) {
         emu::adapter::teletype(m, c);

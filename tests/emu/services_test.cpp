@@ -92,6 +92,29 @@ TEST_F(ServicesTest, KeyWaitingAsksTheHookFirstAndLeavesTheKeyInTheBuffer) {
     EXPECT_EQ(m.keys, (std::deque<uint16_t>{0x2D78}));
 }
 
+// Keys as the keyboard delivers them: a modifier alone and a release put
+// nothing in the buffer; the key poll takes out, unreported, what only the
+// enhanced keyboard gives (F11), and leaves the rest for the program.
+TEST_F(ServicesTest, KeyEventsGoThroughTheBiosAndThePollSkipsEnhancedOnlyKeys) {
+    using emu::keyboard::KeyEvent;
+    using emu::keyboard::ScanKey;
+    constexpr ScanKey leftShift{0x2A, false}, f11{0x57, false}, c{0x2E, false}, leftCtrl{0x1D, false};
+    m.keyEvent(KeyEvent::press(leftShift));
+    m.keyEvent(KeyEvent::release(leftShift));
+    EXPECT_TRUE(m.keys.empty());
+    EXPECT_FALSE(biosKeyWaiting());
+    m.keyEvent(KeyEvent::press(f11));
+    m.keyEvent(KeyEvent::release(f11));
+    EXPECT_EQ(m.keys, (std::deque<uint16_t>{0x8500}));
+    EXPECT_FALSE(biosKeyWaiting());
+    EXPECT_TRUE(m.keys.empty());
+    m.keyEvent(KeyEvent::press(f11));
+    m.keyEvent(KeyEvent::press(leftCtrl));
+    m.keyEvent(KeyEvent::press(c));
+    EXPECT_TRUE(biosKeyWaiting());
+    EXPECT_EQ(m.keys, (std::deque<uint16_t>{0x2E03}));
+}
+
 TEST_F(ServicesTest, TheKeyboardBufferHoldsFifteenKeystrokes) {
     for (uint16_t k = 0; k < 15; ++k) EXPECT_TRUE(m.pressKey(static_cast<uint16_t>(0x1E61 + k)));
     EXPECT_FALSE(m.pressKey(0x1F73));
