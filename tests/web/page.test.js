@@ -20,9 +20,10 @@ function recordSessions() {
 }
 
 // The page at QUERY with its own server and browser, on the device (one of
-// support.devices, or a variant). Every request that leaves the server's
-// origin is refused and noted.
-async function withPage(query, body, device = support.devices.desktop) {
+// support.devices, or a variant), with setup run in the page before its
+// own scripts. Every request that leaves the server's origin is refused
+// and noted.
+async function withPage(query, body, device = support.devices.desktop, setup = null) {
   const server = await support.startServer();
   let browser;
   try {
@@ -42,6 +43,7 @@ async function withPage(query, body, device = support.devices.desktop) {
     });
     const page = browser.context.pages()[0] || (await browser.context.newPage());
     page.on("pageerror", (error) => seen.errors.push(error.message));
+    if (setup) await page.addInitScript(setup);
     await page.addInitScript(recordSessions);
     await page.addInitScript({
       content: `window.__zolLevelsOfFrame = ${support.levelsOfFrame}; window.__zolCellLit = ${support.cellLit};`,
@@ -406,6 +408,34 @@ test("on a phone: a drag turns the logo as the same moves of the mouse do, a sec
       await awaitState(page, /^Drag across/, "for touch after Restart");
     },
     support.devices.phone,
+  );
+});
+
+test("a first touch on a screen whose pointer is fine brings the touch controls, beside the picture, and their words", async () => {
+  // Chromium emulates touch only with a coarse pointer: the page is told
+  // that the pointer is fine, as a laptop with a touch screen would say.
+  const fine = () => {
+    const real = window.matchMedia.bind(window);
+    window.matchMedia = (query) => real(query === "(pointer: coarse)" ? "not all" : query);
+  };
+  await withPage(
+    "",
+    async (page) => {
+      await awaitState(page, /^Move the pointer over the picture/, "for a mouse");
+      assert.equal(await page.locator("#touch").isVisible(), false);
+      const touch = await touchscreen(page);
+      await touch.tap(...(await canvasBox(page)).at(0.5, 0.5));
+      await awaitState(page, /^Drag across the picture/, "for touch after the first touch");
+      const box = await canvasBox(page);
+      for (const id of ["#nearer", "#away", "#end"]) {
+        const b = await page.locator(id).boundingBox();
+        assert.ok(b, `${id} is shown`);
+        assert.ok(b.x >= box.x + box.width, `${id} beside the picture, on a screen wider than tall: ${JSON.stringify([b, box])}`);
+        assert.ok(b.x + b.width <= page.viewportSize().width, `${id} on the screen`);
+      }
+    },
+    { ...support.devices.desktop, hasTouch: true },
+    fine,
   );
 });
 
