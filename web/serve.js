@@ -157,7 +157,7 @@ const statusText = { 400: "bad request\n", 404: "not found\n", 405: "method not 
 function createServer(root, send) {
   const inside = root.endsWith(path.sep) ? root : root + path.sep;
 
-  // The real path of file and its status when it is a regular file inside
+  // The real path of file and its status when the real path lies inside
   // the site; null otherwise.
   async function siteFile(file) {
     try {
@@ -210,7 +210,7 @@ function createServer(root, send) {
       cacheControl: false,
     });
     const headers = { ...result.headers };
-    let status = result.statusCode;
+    const status = result.statusCode;
     if (result.type === "file") {
       if (status !== 304) headers["Content-Type"] = types.get(path.extname(name)) || "application/octet-stream";
       if (coding && status !== 304) headers["Content-Encoding"] = coding;
