@@ -126,7 +126,9 @@ constexpr uint16_t precisionField = 0x0300;  // bits 8 and 9: 11b 64 bits, 10b 5
 // rounds to nearest, ties to even, from 64-bit results: each segment's
 // second end point leaves the very bits of the round-to-nearest reference in
 // every variable of the projection, and the lines end where they do. The
-// caller's control word is back when renderFrame returns.
+// caller's control word is back when renderFrame returns. (The software
+// extended type, render/extended.h, takes no rounding from the hardware, so
+// there it is the same bits without a control word of the frame's own.)
 TEST_F(RenderFrame, RoundsToNearestWhateverRoundingTheCallerLeft) {
     struct Caller {
         const char* what;
@@ -169,7 +171,10 @@ TEST_F(RenderFrame, RoundsToNearestWhateverRoundingTheCallerLeft) {
                 const fakes::Record& r = fakes::calls[k + 1];
                 const reference::Projection& w = want[static_cast<size_t>(k)];
                 const std::string where = what + ", entry " + std::to_string(k);
+#if ZOL_X87_EXTENDED
+                // The x87 works out the steps: under the frame's own control word.
                 ASSERT_EQ(r.controlWord & (roundingField | precisionField), precisionField) << where;
+#endif
                 ASSERT_EQ(r.tempP, w.p) << where;
                 ASSERT_EQ(r.tempQ, w.q) << where;
                 ASSERT_EQ(r.tempR, w.r) << where;
