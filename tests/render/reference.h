@@ -169,8 +169,10 @@ inline Pixel composed(const View& view, float x, float y, float z) {
     // The viewport mapping grows with the projected value, so the lowest
     // and the highest projected value give the ends of each range.
     const Range px = rounded(projectedX), py = rounded(projectedY);
-    return Pixel{rounded(static_cast<Q>(px.low + 399) * scaleX).low, rounded(static_cast<Q>(px.high + 399) * scaleX).high,
-                 rounded(static_cast<Q>(py.low + 299) * scaleY).low, rounded(static_cast<Q>(py.high + 299) * scaleY).high};
+    return Pixel{rounded(static_cast<Q>(px.low + 399) * scaleX).low,
+                 rounded(static_cast<Q>(px.high + 399) * scaleX).high,
+                 rounded(static_cast<Q>(py.low + 299) * scaleY).low,
+                 rounded(static_cast<Q>(py.high + 299) * scaleY).high};
 }
 
 }  // namespace reference
