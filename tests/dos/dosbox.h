@@ -42,8 +42,10 @@ public:
 
     // Starts DOSBox with the autoexec "mount c <drive>", "c:", the lines and
     // "exit", and waits for its window. machine, when given, replaces the
-    // shared configuration's machine type (svga_s3).
-    bool start(const Xvfb& x, const std::vector<std::string>& autoexec, const std::string& machine = "");
+    // shared configuration's machine type (svga_s3); config, when given, is
+    // more of the session's configuration (sections and settings).
+    bool start(const Xvfb& x, const std::vector<std::string>& autoexec, const std::string& machine = "",
+               const std::string& config = "");
     bool running();
     // Waits for DOSBox to end by itself; false on timeout.
     bool waitExit(Seconds timeout);

@@ -124,11 +124,12 @@ test("the page comes from its own origin, runs this build's bundle and shows the
 
   await withPage("", async (page, seen) => {
     await awaitPicture(page, want, "the still logo");
-    // What the picture came from, sent compressed where that pays.
+    // What the picture came from, sent compressed where that pays (the
+    // bundle is a zip), as Brotli, which Chromium accepts also over http.
     assert.deepEqual(seen.fetched.get("/" + bundle.name), { status: 200, encoding: undefined });
-    assert.deepEqual(seen.fetched.get("/emulators/wdosbox.wasm"), { status: 200, encoding: "gzip" });
+    assert.deepEqual(seen.fetched.get("/emulators/wdosbox.wasm"), { status: 200, encoding: "br" });
     for (const name of ["/", "/zol.js", "/emulators/emulators.js", "/emulators/wdosbox.js"]) {
-      assert.equal(seen.fetched.get(name)?.encoding, "gzip", name);
+      assert.equal(seen.fetched.get(name)?.encoding, "br", name);
     }
 
     // The largest 4:3 box below the header, scaled without smoothing: the
