@@ -35,10 +35,11 @@ AnimationWriter::~AnimationWriter() {
 }
 
 bool AnimationWriter::fail(int code) {
-    // giflib writes through stdio and says only that a write (or the last
-    // one, at the close) failed: the reason, a full disk or a closed pipe,
-    // is in errno.
-    const bool written = code != E_GIF_ERR_WRITE_FAILED && code != E_GIF_ERR_CLOSE_FAILED;
+    // giflib writes through stdio and says only that a write (of a header,
+    // of compressed pixels, or the last one, at the close) failed: the
+    // reason, a full disk or a closed pipe, is in errno.
+    const bool written =
+        code != E_GIF_ERR_WRITE_FAILED && code != E_GIF_ERR_DISK_IS_FULL && code != E_GIF_ERR_CLOSE_FAILED;
     const char* reason = !written && errno != 0 ? std::strerror(errno) : GifErrorString(code);
     error_ = "cannot write the animation " + name_ + ": " + reason;
     return false;

@@ -276,8 +276,9 @@ TEST(CaptureOutputs, APipeThatClosesIsAFailedWriteNotSigpipe) {
          0},
         {"the animation to standard output", {"--animation", "/dev/fd/1"},
          "cannot write the animation /dev/fd/1: Broken pipe", 0},
+        // 300 frames of a turning logo: more of a trace or a GIF than the
+        // named pipe holds once its reader has gone
         {"the trace to a named pipe", {"--frames", "300", "--trace", "FIFO"}, "/t.fifo: Broken pipe", 0},
-        // 300 frames: more of a GIF than the pipe holds
         {"the animation to a named pipe", {"--frames", "300", "--animation", "FIFO"}, "/t.fifo: Broken pipe", 0},
     };
     for (const Case& c : cases) {
@@ -285,7 +286,11 @@ TEST(CaptureOutputs, APipeThatClosesIsAFailedWriteNotSigpipe) {
         const std::string dir = ts::makeTempDir("pipe");
         const std::string fifo = dir + "/t.fifo";
         ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-        std::vector<std::string> argv{capture, "--frames", "30", "--last"};
+        std::string turning;
+        for (int f = 2; f <= 300; ++f)
+            turning += std::to_string(f) + " mouse " + std::to_string(320 + 4 * f % 300) + " 100\n";
+        ts::writeText(dir + "/script", turning);
+        std::vector<std::string> argv{capture, "--frames", "30", "--last", "--input", dir + "/script"};
         const bool named = std::find(c.options.begin(), c.options.end(), "FIFO") != c.options.end();
         for (const std::string& o : c.options) argv.push_back(o == "FIFO" ? fifo : o);
         argv.insert(argv.end(), {"--out", dir + "/out", "0.05"});
