@@ -12,11 +12,17 @@ set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR aarch64)
 set(CMAKE_LIBRARY_ARCHITECTURE aarch64-linux-gnu)
 
-set(CMAKE_C_COMPILER clang)
-set(CMAKE_CXX_COMPILER clang++)
+# Debian 12's clang 16. Its default clang, 14, miscompiles functions that
+# return a std::optional of a small integer from several places for
+# AArch64: where one path returns no value, the returned register keeps
+# whatever a register held before, and the "has a value" flag with it (the
+# keyboard BIOS's event() then reports a key for a Shift's release).
+set(CMAKE_C_COMPILER clang-16)
+set(CMAKE_CXX_COMPILER clang++-16)
 set(CMAKE_C_COMPILER_TARGET aarch64-linux-gnu)
 set(CMAKE_CXX_COMPILER_TARGET aarch64-linux-gnu)
-# The host's ld cannot link for ARM64; lld links for every target.
+# The host's ld cannot link for ARM64; lld (clang 16's, lld-16) links for
+# every target.
 foreach(kind EXE SHARED MODULE)
   set(CMAKE_${kind}_LINKER_FLAGS_INIT -fuse-ld=lld)
 endforeach()
