@@ -54,16 +54,41 @@ function(zol_dos_object out src objdir)
   if(src MATCHES "\\.S$")
     add_custom_command(OUTPUT ${obj}
       COMMAND ${CMAKE_COMMAND} -E make_directory ${objdir}
-      COMMAND ${CMAKE_CXX_COMPILER} ${mode} -c ${src} -o ${obj}
+      COMMAND ${ZOL_DOS_CXX} ${mode} -c ${src} -o ${obj}
       DEPENDS ${src}
       COMMENT "DOS: assembling ${rel}" VERBATIM)
   else()
     add_custom_command(OUTPUT ${obj}
       COMMAND ${CMAKE_COMMAND} -E make_directory ${objdir}
-      COMMAND ${CMAKE_CXX_COMPILER} ${flags} -MD -MF ${obj}.d -c ${src} -o ${obj}
+      COMMAND ${ZOL_DOS_CXX} ${flags} -MD -MF ${obj}.d -c ${src} -o ${obj}
       DEPENDS ${src}
       DEPFILE ${obj}.d
       COMMENT "DOS: compiling ${rel} (${mode})" VERBATIM)
   endif()
   set(${out} ${obj} PARENT_SCOPE)
 endfunction()
+
+# The compiler of the DOS build is g++ (the flags above are its own), also
+# when the native build uses another one. -m16 and -m32 need its 32-bit
+# headers and libraries, which Debian ships in g++-multilib; the check
+# below names that package instead of failing in the middle of the build.
+if(ZOL_DOS)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    set(ZOL_DOS_CXX ${CMAKE_CXX_COMPILER})
+  else()
+    zol_find_program(ZOL_DOS_CXX g++ g++ "The DOS build (ZOL_DOS)" "-DZOL_DOS=OFF")
+  endif()
+  if(NOT ZOL_DOS_CXX_WORKS STREQUAL ZOL_DOS_CXX)
+    set(probe ${CMAKE_BINARY_DIR}/CMakeFiles/zol-dos-probe.cpp)
+    file(WRITE ${probe} "#include <cstdint>\nstd::uint16_t probe;\n")
+    execute_process(COMMAND ${ZOL_DOS_CXX} ${ZOL_DOS_CXX_FLAGS} -fsyntax-only ${probe}
+                    RESULT_VARIABLE real_mode OUTPUT_QUIET ERROR_QUIET)
+    file(WRITE ${probe} "#include <cmath>\n#include <cstdio>\nint main() { std::printf(\"%f\", std::sin(1.0)); }\n")
+    execute_process(COMMAND ${ZOL_DOS_CXX} -m32 ${probe} -o ${probe}.out -lm
+                    RESULT_VARIABLE hosted OUTPUT_QUIET ERROR_QUIET)
+    if(NOT real_mode EQUAL 0 OR NOT hosted EQUAL 0)
+      zol_missing("The DOS build (ZOL_DOS)" "${ZOL_DOS_CXX} -m16 and -m32" g++-multilib "-DZOL_DOS=OFF")
+    endif()
+    set(ZOL_DOS_CXX_WORKS ${ZOL_DOS_CXX} CACHE INTERNAL "the DOS compiler that passed the check")
+  endif()
+endif()

@@ -26,7 +26,7 @@
 
 namespace {
 
-// Thrown from the keyboard poll hook once the last wanted frame is written.
+// Thrown from the keyboard poll hook at the frame limit (--frames), whichever pictures are wanted.
 struct CaptureDone {};
 // Thrown from the hook when a frame cannot be written.
 struct CaptureFailed {
@@ -225,7 +225,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     native::ParsedCommandLine cl = native::parseCaptureCommandLine(args);
     if (!cl.ok) {
-        std::cerr << "zol3d-capture: " << cl.error << "\n" << native::captureUsage();
+        std::cerr << "zol3d-capture: " << cl.error << "\nTry 'zol3d-capture --help' for more information.\n";
         return 2;
     }
     if (cl.help) {
@@ -233,7 +233,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (cl.version) {
-        std::cout << "zol3d-capture " ZOL_VERSION "\n";
+        std::cout << "zol3d-capture " ZOL_VERSION "\n" ZOL_LICENCE "\n";
         return 0;
     }
     const native::CaptureOptions& options = cl.options;

@@ -103,7 +103,7 @@ void expectProgramsStandAlone(const std::string& root) {
     for (const char* name : {"zol3d", "zol3d-capture"}) {
         const ts::Result r = ts::run({root + "/bin/" + name, "--version"}, {{}, {"DISPLAY", "WAYLAND_DISPLAY"}});
         EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(r.out, name + (" " + version) + "\n");
+        EXPECT_EQ(r.out, name + (" " + version) + "\n" ZOL_EXPECTED_LICENCE "\n");
     }
 }
 
