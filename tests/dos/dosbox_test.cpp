@@ -95,10 +95,14 @@ std::string indexDifferences(const IndexedImage& shot, const IndexedImage& expec
 }
 
 // Takes screenshots until one of 320 x 200 matches expected index for index;
-// false (with the last difference) when none does within the time.
+// false (with the last difference) when none does within the time. The time
+// starts once a screenshot shows the 320 x 200 mode: how long DOSBox takes
+// to start, run its autoexec and reach the program's mode 13h depends on how
+// busy the machine is, and has a limit of its own.
 ::testing::AssertionResult awaitPicture(Session& session, const Expected& expected, IndexedImage& shot,
-                                        Seconds timeout = Seconds(30)) {
-    auto deadline = dosbox::Clock::now() + timeout;
+                                        Seconds timeout = Seconds(30), Seconds toMode13h = Seconds(180)) {
+    auto deadline = dosbox::Clock::now() + toMode13h;
+    bool inMode13h = false;
     std::string last = "no screenshot";
     do {
         std::string path = session.screenshot();
@@ -107,6 +111,10 @@ std::string indexDifferences(const IndexedImage& shot, const IndexedImage& expec
         if (!shot.ok()) {
             last = shot.error;
             continue;
+        }
+        if (!inMode13h && shot.width == width && shot.height == height) {
+            inMode13h = true;
+            deadline = dosbox::Clock::now() + timeout;
         }
         int count = 0;
         std::string differences = indexDifferences(shot, expected.indices, count);

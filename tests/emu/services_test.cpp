@@ -207,6 +207,9 @@ TEST_F(ServicesTest, FlushAndReadKeyOnATerminalDropsTypeAheadAndEchoesTheKey) {
     before.c_lflag |= ICANON | ECHO;
     ASSERT_EQ(tcsetattr(console.terminal(), TCSANOW, &before), 0);
     ASSERT_EQ(write(console.master(), "old", 3), 3);  // type-ahead, no line end yet
+    // The terminal takes what the master side wrote a moment later; its echo
+    // shows that "old" is there to be dropped before the call begins.
+    ASSERT_EQ(console.output(3), "old");
 
     // The key is typed once the call has put the terminal into character
     // mode. Should that never happen, a line is typed after a while so that
