@@ -102,8 +102,7 @@ TEST(ManualParsers, FindEachKindOfEntry) {
                   ".SH SYNOPSIS\n.B x \\-\\-not\\-this\n.SH OPTIONS\n.TP\n.B \\-\\-plain\nText \\-\\-not.\n"
                   ".TP\n.BI \\-\\-with\\-value \" N\"\n.TP\n.BR \\-h \", \" \\-\\-help\n.TP\n.B \\-\\-\n"
                   ".SH FILES\n.TP\n.B \\-\\-nor\\-this\n");
-    EXPECT_EQ(manualOptions(dir + "/x.1"),
-              (std::set<std::string>{"--plain", "--with-value", "-h", "--help", "--"}));
+    EXPECT_EQ(manualOptions(dir + "/x.1"), (std::set<std::string>{"--plain", "--with-value", "-h", "--help", "--"}));
     EXPECT_EQ(usageOptions("usage: x [--not-this]\n  --plain   text --not\n  --with-value N  text\n"
                            "  -h, --help  text\n  --        text\n    --indented-deeper\n  STEP  text\n"),
               (std::set<std::string>{"--plain", "--with-value", "-h", "--help", "--"}));
