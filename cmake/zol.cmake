@@ -61,7 +61,7 @@ endmacro()
 set(ZOL_WITHOUT_TESTS "-DBUILD_TESTING=OFF")
 
 function(zol_missing who what debian without)
-  set(line "${who} needs ${what}: install the Debian package ${debian}")
+  set(line "missing ${what} for ${who}: install the Debian package ${debian}")
   if(without)
     string(APPEND line " (or configure with ${without})")
   endif()
