@@ -236,7 +236,7 @@ TEST(DebianPackage, PassesLintianWithoutErrorsOrWarnings) {
     ASSERT_FALSE(deb.empty());
     const ts::Result r = ts::run({"lintian", "--fail-on", "error,warning", "--display-info", "--tag-display-limit", "0", deb},
                                  {}, std::chrono::seconds(300));
-    ASSERT_NE(r.status, -1) << "lintian did not run; ./test installs it (scripts/test-packages.txt)";
+    ASSERT_NE(r.status, -1) << "lintian did not run; ./test installs it (scripts/packages-test.txt)";
     // The report is kept in the test's output, info tags included.
     std::cout << "lintian " << fs::path(deb).filename().string() << ":\n" << r.out;
     EXPECT_EQ(r.status, 0) << r.out << r.err;
