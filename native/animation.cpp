@@ -59,6 +59,9 @@ bool AnimationWriter::open(const std::string& path) {
 }
 
 bool AnimationWriter::add(const emu::Picture& picture, uint64_t retrace) {
+    // The animation is of the 256-colour mode's pictures; a text screen's
+    // is of another size and left out.
+    if (!picture.isGraphics()) return true;
     if (!current_) {
         current_ = std::make_unique<emu::Picture>();
         firstRetrace_ = retrace;
@@ -89,7 +92,7 @@ bool AnimationWriter::writeScreen(const std::array<emu::Rgb, 256>& palette) {
     // The first picture's palette is the global one; the animation loops.
     globalPalette_ = palette;
     const ColourMap map = colourMap(globalPalette_);
-    if (EGifPutScreenDesc(gif_, emu::Picture::width, emu::Picture::height, 8, 0, map.get()) != GIF_OK)
+    if (EGifPutScreenDesc(gif_, emu::Picture::graphicsWidth, emu::Picture::graphicsHeight, 8, 0, map.get()) != GIF_OK)
         return fail("cannot write the animation", gif_->Error);
     static const char application[] = "NETSCAPE2.0";
     const unsigned char loopForever[] = {1, 0, 0};
@@ -102,7 +105,7 @@ bool AnimationWriter::writeScreen(const std::array<emu::Rgb, 256>& palette) {
 }
 
 bool AnimationWriter::emit(const emu::Picture& picture) {
-    constexpr int W = emu::Picture::width, H = emu::Picture::height;
+    constexpr int W = emu::Picture::graphicsWidth, H = emu::Picture::graphicsHeight;
     if (framesWritten_ == 0 && !writeScreen(picture.palette)) return false;
 
     // Only the rectangle that changed since the last frame; all of it when

@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <iostream>
 #include <string>
 #include <vector>
 
@@ -20,13 +19,14 @@
 #include "native/memory_picture.h"
 #include "native/process.h"
 #include "native/trace.h"
+#include "platform/dos/zolcom.h"
 #include "platform/emu/emu.h"
 #include "render/render.h"
 #include "vga/vga.h"
 
 namespace {
 
-// Thrown from the keyboard poll hook at the frame limit (--frames), whichever pictures are wanted.
+// Thrown from the frame hooks at the frame limit (--frames), whichever pictures are wanted.
 struct CaptureDone {};
 // Thrown from the hook when a frame cannot be written.
 struct CaptureFailed {
@@ -72,6 +72,7 @@ struct Column {
 
 const Column frameColumns[] = {
     {"frame", [](std::FILE* f, const FrameRecord& r) { std::fprintf(f, "%d", r.frame); }},
+    {"mode", [](std::FILE* f, const FrameRecord&) { std::fprintf(f, "%02Xh", unsigned{emu::machine().videoMode}); }},
     {"angle0", [](std::FILE* f, const FrameRecord&) { std::fprintf(f, "%.17g", angles[0]); }},
     {"angle1", [](std::FILE* f, const FrameRecord&) { std::fprintf(f, "%.17g", angles[1]); }},
     {"angle2", [](std::FILE* f, const FrameRecord&) { std::fprintf(f, "%.17g", angles[2]); }},
@@ -123,12 +124,13 @@ std::string picturePath(const std::string& dir, const char* name, int frame, con
     return (std::filesystem::path(dir) / file).string();
 }
 
-// The frame's picture, and beside it the memory picture when asked for.
+// The frame's picture, and beside it the memory picture when asked for (of
+// the 256-colour mode's frames: the text mode's memory is no picture).
 void writePictures(const emu::Picture& picture, int frame, const native::CaptureOptions& options) {
     const std::string path = picturePath(options.outDir, "frame", frame, options.indices ? "pgm" : "png");
     if (!(options.indices ? emu::writePgm(picture, path) : emu::writePng(picture, path)))
         throw CaptureFailed{"cannot write " + path};
-    if (options.memory) {
+    if (options.memory && picture.isGraphics()) {
         native::HiddenPage hidden;
         hidden.present = doubleBufferOn != 0;
         hidden.offset = hiddenPageOffset;
@@ -159,7 +161,7 @@ std::string frameHeader(int frame) {
 
 // The input script, read as a stream: a directory or an unreadable file is
 // an error, as is a script beyond the parser's limits.
-bool readScriptFile(const std::string& path, std::vector<native::ScriptCommand>& commands, std::string& error) {
+bool readScriptFile(const std::string& path, native::ParsedScript& script, std::string& error) {
     std::FILE* in = std::fopen(path.c_str(), "rb");
     if (!in) {
         error = std::string("cannot open it: ") + std::strerror(errno);
@@ -176,13 +178,12 @@ bool readScriptFile(const std::string& path, std::vector<native::ScriptCommand>&
             return false;
         }
     }
-    native::ParsedScript parsed = native::readScript(in);
+    script = native::readScript(in);
     std::fclose(in);
-    if (!parsed.ok) {
-        error = parsed.error;
+    if (!script.ok) {
+        error = script.error;
         return false;
     }
-    commands = std::move(parsed.commands);
     return true;
 }
 
@@ -220,20 +221,226 @@ bool removeStalePictures(const std::string& dir, std::string& error) {
 
 }  // namespace
 
+namespace {
+
+// The output files of a run, opened before the program starts.
+struct Outputs {
+    std::FILE* tsv = nullptr;
+    std::string tsvPath;
+    std::FILE* trace = nullptr;
+    native::AnimationWriter animation;
+};
+
+// How the logo ended, read from the log of the start-up (which the first
+// key poll would have cleared): the argument, the mouse and the VGA checks
+// come in that order, each ending it at once.
+const char* startUpEnd(const std::vector<emu::Event>& log) {
+    for (const emu::Event& e : log) {
+        if (e.op == emu::Op::MouseReset && e.value == 0) return "no mouse driver";
+        if (e.op == emu::Op::DisplayCombination) {
+            const unsigned al = e.value & 0xFF, active = (e.value >> 8) & 0xFF;
+            if (al != 0x1A || (active != 0x07 && active != 0x08)) return "no VGA";
+        }
+    }
+    return "refused argument";
+}
+
+// One run of the program on the emulated PC: the hooks that turn its
+// frames into rows, pictures, the trace and the animation, and what the
+// summary says of it.
+class Capture {
+public:
+    Capture(const native::CaptureOptions& options, native::ScriptSchedule script, Outputs& outputs)
+        : options_(options), script_(std::move(script)), out_(outputs), trace_(outputs.trace) {}
+
+    void run(emu::Machine& m);
+    bool printSummary(const emu::Machine& m) const;
+    const std::string& failure() const { return failure_; }
+
+private:
+    void onKeyPoll(emu::Machine& m);
+    void finalKeyWait(emu::Machine& m);
+    void apply(emu::Machine& m, int frame);
+    void writeFrame(emu::Machine& m, int frame, bool last);
+    void traceGroup(const emu::Machine& m, const std::string& header) {
+        if (out_.trace) trace_.group(header, m.log, pageLayout(), m);
+    }
+
+    const native::CaptureOptions& options_;
+    native::ScriptSchedule script_;
+    Outputs& out_;
+    native::TraceWriter trace_;
+    int polls_ = 0;
+    int framesWritten_ = 0;          // rows of frames.tsv
+    int picturesWritten_ = 0;
+    std::string ended_;              // how the logo ended, once the exit sequence began
+    bool stopped_ = false;           // at the frame limit
+    bool inFinalWait_ = false;
+    int finalKeyFrame_ = 0;          // the frame whose retrace brought the final key
+    int exitCode_ = -1;
+    std::string failure_;
+};
+
+// The script's commands of a frame: a mouse reading, or a key into the
+// keyboard buffer.
+void Capture::apply(emu::Machine& m, int frame) {
+    for (const native::ScriptCommand& c : script_.commandsOf(frame)) {
+        if (c.kind == native::CommandKind::Mouse) {
+            m.setMouse(c.x, c.y, c.buttons);
+            continue;
+        }
+        for (const emu::keyboard::KeyEvent& e : script_.keyEvents(c)) m.keyEvent(e);
+    }
+}
+
+// A row of frames.tsv, the trace's group and the pictures wanted of the
+// frame on the screen now.
+void Capture::writeFrame(emu::Machine& m, int frame, bool last) {
+    writeRow(out_.tsv, FrameRecord{frame, countEvents(m.log)});
+    framesWritten_ = frame;
+    const bool wanted = options_.pictureOf(frame, last);
+    if (wanted || !options_.animationPath.empty()) {
+        const emu::Picture picture = m.scanOut();
+        // The animation is of the logo: the text screen's frames are not in it.
+        if (!options_.animationPath.empty() && picture.isGraphics() && !out_.animation.add(picture, m.frames))
+            throw CaptureFailed{out_.animation.error()};
+        if (wanted) {
+            writePictures(picture, frame, options_);
+            ++picturesWritten_;
+        }
+    }
+}
+
+// Poll k + 1 means flip k is complete: what the screen shows now is the
+// picture displayed after frame k, and the program's state is the one frame
+// k was drawn with. This poll's commands come first: a key among them ends
+// the logo at this poll, which makes the frame just shown its last.
+void Capture::onKeyPoll(emu::Machine& m) {
+    ++polls_;
+    apply(m, polls_);
+    if (polls_ == 1) traceGroup(m, "start-up");
+    if (polls_ >= 2) {
+        const int frame = polls_ - 1;
+        traceGroup(m, frameHeader(frame));
+        writeFrame(m, frame, frame >= options_.frames);
+        if (frame >= options_.frames) throw CaptureDone{};
+    }
+    m.clearLog();
+}
+
+// The exit sequence's wait for a key: a frame at each retrace (the text
+// screen with ZOL.COM's note), until the script gives a key or the frame
+// limit comes. The frames go on from the logo's: the first is the one the
+// logo would have shown next.
+void Capture::finalKeyWait(emu::Machine& m) {
+    ended_ = polls_ > 0 ? "key waiting in frame " + std::to_string(polls_) : startUpEnd(m.log);
+    traceGroup(m, polls_ == 0 ? "start-up: the program ends before its first frame"
+                              : "frame " + std::to_string(polls_) + ": a key is waiting, the exit sequence up to its key wait");
+    m.clearLog();
+    inFinalWait_ = true;
+    for (int frame = std::max(polls_, 1);; ++frame) {
+        m.runToNextRetrace();
+        apply(m, frame);
+        traceGroup(m, "frame " + std::to_string(frame) + ": text mode, the final key wait");
+        const bool key = !m.keys.empty();
+        writeFrame(m, frame, key || frame >= options_.frames);
+        m.clearLog();
+        if (key) {
+            finalKeyFrame_ = frame;
+            inFinalWait_ = false;
+            return;
+        }
+        if (frame >= options_.frames) throw CaptureDone{};
+    }
+}
+
+void Capture::run(emu::Machine& m) {
+    m.onKeyPoll = [&] { onKeyPoll(m); };
+    m.waitForKey = [&] { finalKeyWait(m); };
+    // The program's argument vector: its own name, then STEP and the rest.
+    std::vector<std::string> programArgs{"zol3d"};
+    programArgs.insert(programArgs.end(), options_.programArguments.begin(), options_.programArguments.end());
+    std::vector<char*> programArgv;
+    for (std::string& a : programArgs) programArgv.push_back(a.data());
+    programArgv.push_back(nullptr);
+    try {
+        programMain(static_cast<int>(programArgs.size()), programArgv.data());
+    } catch (const CaptureDone&) {
+        stopped_ = true;
+    } catch (const emu::ProgramExit& e) {
+        exitCode_ = e.code;
+        traceGroup(m, "the final key, the end");
+    } catch (const CaptureFailed& e) {
+        failure_ = e.message;
+    }
+    m.onKeyPoll = nullptr;
+    m.waitForKey = nullptr;
+}
+
+bool Capture::printSummary(const emu::Machine& m) const {
+    if (stopped_ && !inFinalWait_) std::printf("ended: stopped after %d frames\n", framesWritten_);
+    else std::printf("ended: %s\n", ended_.c_str());
+    if (stopped_ && !inFinalWait_) {
+        std::printf("dos: nothing run (the exit sequence did not begin)\n");
+    } else if (m.executions.empty()) {
+        std::printf("dos: nothing run (COMSPEC not set)\n");
+    }
+    for (const emu::Execution& x : m.executions) {
+        std::string what = x.program + (x.commandTail.empty() ? "" : " \"" + x.commandTail + "\"");
+        if (x.depth == 0) what += " (length byte " + std::to_string(x.lengthByte) + ")";
+        if (x.depth > 0) what += ", run by the interpreter";
+        if (x.ran) std::printf("dos: ran %s, return code %d\n", what.c_str(), x.exitCode);
+        else std::printf("dos: could not run %s, error %u\n", what.c_str(), unsigned{x.error});
+    }
+    if (inFinalWait_) std::printf("final key: none by frame %d, the frame limit\n", framesWritten_);
+    else if (!stopped_) std::printf("final key: in frame %d\n", finalKeyFrame_);
+    if (!stopped_) std::printf("exit code: %d\n", exitCode_);
+    std::printf("frames written: %d\n", framesWritten_);
+    std::printf("pictures written: %d\n", picturesWritten_);
+    return std::fflush(stdout) == 0 && !std::ferror(stdout);
+}
+
+// Opens frames.tsv, the trace and the animation; an error message when one
+// cannot be.
+std::string openOutputs(const native::CaptureOptions& options, Outputs& out) {
+    out.tsvPath = (std::filesystem::path(options.outDir) / "frames.tsv").string();
+    out.tsv = std::fopen(out.tsvPath.c_str(), "w");
+    if (!out.tsv) return "cannot write " + out.tsvPath;
+    writeHeader(out.tsv);
+    if (!options.tracePath.empty()) {
+        out.trace = std::fopen(options.tracePath.c_str(), "w");
+        if (!out.trace) return "cannot write the trace " + options.tracePath + ": " + std::strerror(errno);
+    }
+    if (!options.animationPath.empty() && !out.animation.open(options.animationPath)) return out.animation.error();
+    return "";
+}
+
+// Closes them; the first error, or empty.
+std::string closeOutputs(const native::CaptureOptions& options, Outputs& out) {
+    std::string failure;
+    if (!out.animation.finish()) failure = out.animation.error();
+    if (!closeWritten(out.tsv) && failure.empty()) failure = "cannot write " + out.tsvPath;
+    if (out.trace && !closeWritten(out.trace) && failure.empty())
+        failure = "cannot write the trace " + options.tracePath;
+    return failure;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     native::ensureStandardDescriptors();
     std::vector<std::string> args(argv + 1, argv + argc);
     native::ParsedCommandLine cl = native::parseCaptureCommandLine(args);
     if (!cl.ok) {
-        std::cerr << "zol3d-capture: " << cl.error << "\nTry 'zol3d-capture --help' for more information.\n";
+        std::fprintf(stderr, "zol3d-capture: %s\nTry 'zol3d-capture --help' for more information.\n", cl.error.c_str());
         return 2;
     }
     if (cl.help) {
-        std::cout << native::captureUsage();
+        std::fputs(native::captureUsage(), stdout);
         return 0;
     }
     if (cl.version) {
-        std::cout << "zol3d-capture " ZOL_VERSION "\n" ZOL_LICENCE "\n";
+        std::puts("zol3d-capture " ZOL_VERSION "\n" ZOL_LICENCE);
         return 0;
     }
     const native::CaptureOptions& options = cl.options;
@@ -241,46 +448,30 @@ int main(int argc, char** argv) {
     native::ScriptSchedule script;
     if (!options.inputScript.empty()) {
         std::string error;
-        std::vector<native::ScriptCommand> commands;
-        if (!readScriptFile(options.inputScript, commands, error)) {
-            std::cerr << "zol3d-capture: " << options.inputScript << ": " << error << "\n";
+        native::ParsedScript parsed;
+        if (!readScriptFile(options.inputScript, parsed, error)) {
+            std::fprintf(stderr, "zol3d-capture: %s: %s\n", options.inputScript.c_str(), error.c_str());
             return 2;
         }
-        script = native::ScriptSchedule(std::move(commands));
+        script = native::ScriptSchedule(std::move(parsed.commands), std::move(parsed.keys));
     }
 
     std::error_code ec;
     std::filesystem::create_directories(options.outDir, ec);
     if (ec) {
-        std::cerr << "zol3d-capture: cannot make the directory " << options.outDir << ": " << ec.message() << "\n";
+        std::fprintf(stderr, "zol3d-capture: cannot make the directory %s: %s\n", options.outDir.c_str(),
+                     ec.message().c_str());
         return 1;
     }
     // Pictures of an earlier run would stand beside this run's as if it had
     // made them: the tool's own picture files go before anything is written.
     if (std::string error; !removeStalePictures(options.outDir, error)) {
-        std::cerr << "zol3d-capture: " << error << "\n";
+        std::fprintf(stderr, "zol3d-capture: %s\n", error.c_str());
         return 1;
     }
-    const std::string tsvPath = (std::filesystem::path(options.outDir) / "frames.tsv").string();
-    std::FILE* tsv = std::fopen(tsvPath.c_str(), "w");
-    if (!tsv) {
-        std::cerr << "zol3d-capture: cannot write " << tsvPath << "\n";
-        return 1;
-    }
-    writeHeader(tsv);
-    std::FILE* traceFile = nullptr;
-    if (!options.tracePath.empty()) {
-        traceFile = std::fopen(options.tracePath.c_str(), "w");
-        if (!traceFile) {
-            std::cerr << "zol3d-capture: cannot write the trace " << options.tracePath << ": " << std::strerror(errno)
-                      << "\n";
-            return 1;
-        }
-    }
-    native::TraceWriter trace(traceFile);
-    native::AnimationWriter animation;
-    if (!options.animationPath.empty() && !animation.open(options.animationPath)) {
-        std::cerr << "zol3d-capture: " << animation.error() << "\n";
+    Outputs outputs;
+    if (const std::string error = openOutputs(options, outputs); !error.empty()) {
+        std::fprintf(stderr, "zol3d-capture: %s\n", error.c_str());
         return 1;
     }
 
@@ -294,117 +485,22 @@ int main(int argc, char** argv) {
     m.reset();
     m.clockMode = emu::ClockMode::Virtual;
     m.mousePresent = !options.noMouse;
-    m.runPrograms = true;            // the exit sequence runs the interpreter, as on the PC
-    m.readKey = [] { return 0; };    // the final key wait returns at once
+    m.programs[emu::noteProgram] = zolComMain;
     m.onFrame = nullptr;
     m.onModeSet = nullptr;
     m.logging = true;
 
-    int polls = 0;
-    int framesWritten = 0;    // rows of frames.tsv
-    int picturesWritten = 0;
-    m.onKeyPoll = [&] {
-        ++polls;
-        // This poll's commands first: a key among them ends the run at this
-        // poll, which makes the frame just shown the last one.
-        for (const native::ScriptCommand& c : script.commandsOf(polls)) {
-            if (c.kind == native::CommandKind::Mouse) m.setMouse(c.x, c.y, c.buttons);
-            else m.pressKey();
-        }
-        // Poll k + 1 means flip k is complete: what the screen shows now is
-        // the picture displayed after frame k, and the program's state is
-        // the one frame k was drawn with.
-        if (polls == 1 && traceFile) trace.group("start-up", m.log, pageLayout(), m.executions);
-        if (polls >= 2) {
-            const int frame = polls - 1;
-            const bool last = frame >= options.frames || !m.keys.empty();
-            writeRow(tsv, FrameRecord{frame, countEvents(m.log)});
-            framesWritten = frame;
-            if (traceFile) trace.group(frameHeader(frame), m.log, pageLayout(), m.executions);
-            const bool wanted = options.pictureOf(frame) || (options.last && last);
-            if (wanted || !options.animationPath.empty()) {
-                const emu::Picture picture = m.scanOut();
-                if (!options.animationPath.empty() && !animation.add(picture, m.frames))
-                    throw CaptureFailed{animation.error()};
-                if (wanted) {
-                    writePictures(picture, frame, options);
-                    ++picturesWritten;
-                }
-            }
-            if (frame >= options.frames) throw CaptureDone{};
-        }
-        m.clearLog();
-    };
-
-    // The program's argument vector: its own name, then STEP and the rest.
-    std::vector<std::string> programArgs{"zol3d"};
-    programArgs.insert(programArgs.end(), options.programArguments.begin(), options.programArguments.end());
-    std::vector<char*> programArgv;
-    for (std::string& a : programArgs) programArgv.push_back(a.data());
-    programArgv.push_back(nullptr);
-
-    // The log is cleared at every poll; before the first poll it holds the
-    // whole start-up, so the mouse reset can be found there.
-    bool stopped = false;
-    int exitCode = -1;
-    std::string failure;
-    try {
-        programMain(static_cast<int>(programArgs.size()), programArgv.data());
-    } catch (const CaptureDone&) {
-        stopped = true;
-    } catch (const emu::ProgramExit& e) {
-        exitCode = e.code;
-    } catch (const CaptureFailed& e) {
-        failure = e.message;
-    }
-    m.onKeyPoll = nullptr;
-    if (traceFile && !stopped && failure.empty()) {
-        // What followed the last poll: the exit sequence.
-        const std::string header = polls == 0 ? "start-up: the program ends before its first frame"
-                                              : "frame " + std::to_string(polls) + ": a key is waiting, the exit sequence";
-        trace.group(header, m.log, pageLayout(), m.executions);
-    }
-    if (failure.empty() && !animation.finish()) failure = animation.error();
-    if (!closeWritten(tsv) && failure.empty()) failure = "cannot write " + tsvPath;
-    if (traceFile && !closeWritten(traceFile) && failure.empty())
-        failure = "cannot write the trace " + options.tracePath;
+    Capture capture(options, std::move(script), outputs);
+    capture.run(m);
+    std::string failure = capture.failure();
+    if (const std::string closing = closeOutputs(options, outputs); failure.empty()) failure = closing;
     if (!failure.empty()) {
-        std::cerr << "zol3d-capture: " << failure << "\n";
+        std::fprintf(stderr, "zol3d-capture: %s\n", failure.c_str());
         return 1;
     }
-
-    bool mouseReset = false, mouseFound = false;
-    for (const emu::Event& e : m.log) {
-        if (e.op == emu::Op::MouseReset) {
-            mouseReset = true;
-            mouseFound = e.value != 0;
-        }
-    }
-
-    if (stopped) {
-        std::printf("ended: stopped after %d frames\n", framesWritten);
-    } else if (polls > 0) {
-        std::printf("ended: key waiting in frame %d\n", polls);
-    } else if (mouseReset && !mouseFound) {
-        std::printf("ended: no mouse driver\n");
-    } else {
-        std::printf("ended: refused argument\n");
-    }
-    if (stopped) {
-        std::printf("interpreter: not reached (the exit sequence did not run)\n");
-    } else if (m.executions.empty()) {
-        std::printf("interpreter: not run (COMSPEC not set)\n");
-    } else {
-        for (const emu::Execution& x : m.executions)
-            std::printf("interpreter: %s \"%s\" with \"%s\" (length byte %u)\n",
-                        x.ran ? "ran" : "could not run", x.program.c_str(), x.commandTail.c_str(),
-                        unsigned{x.lengthByte});
-    }
-    if (!stopped) std::printf("exit code: %d\n", exitCode);
-    std::printf("frames written: %d\n", framesWritten);
-    std::printf("pictures written: %d\n", picturesWritten);
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        std::cerr << "zol3d-capture: cannot write the summary to standard output: " << std::strerror(errno) << "\n";
+    if (!capture.printSummary(m)) {
+        std::fprintf(stderr, "zol3d-capture: cannot write the summary to standard output: %s\n",
+                     std::strerror(errno));
         return 1;
     }
     return 0;

@@ -47,7 +47,9 @@ const char* captureUsage() {
            "  --frames N      stop after N page flips (default 1) or when the program ends\n"
            "  --input SCRIPT  scripted input, one command a line ('#' starts a comment):\n"
            "                    F mouse X Y [left] [right] [middle]   mouse reading from frame F on\n"
-           "                    F key                                 a key waiting at frame F's poll\n"
+           "                    F key [NAME]                          a key typed before frame F's poll\n"
+           "                                                          (Enter, a, A, Ctrl+c, F1, Up, ...; Space\n"
+           "                                                          without a NAME)\n"
            "  --indices       write frame-NNNN.pgm (palette indices) instead of frame-NNNN.png\n"
            "  --every N       write the pictures of frames N, 2N, 3N ... only (frames.tsv keeps every frame)\n"
            "  --last          write the last frame's picture only (with --every: that one too)\n"
@@ -171,7 +173,20 @@ bool ScriptParser::addLine(std::string_view line) {
     if (count < 2) return fail("frame " + std::to_string(c.frame) + " has no command");
     if (words[1] == "key") {
         c.kind = CommandKind::Key;
-        if (count > 2) return fail("'key' takes nothing after it");
+        if (count > 3) return fail("'key' takes one key name at most");
+        if (count == 3) {
+            const auto known = keyIndex_.find(words[2]);
+            if (known != keyIndex_.end()) {
+                c.key = known->second;
+            } else {
+                emu::keyboard::ParsedKeyName name = emu::keyboard::parseKeyName(words[2]);
+                if (!name.ok) return fail("key " + quoted(words[2]) + ": " + name.error);
+                if (keys_.size() > 0xFFFF) return fail("more key names than a script may hold (65535)");
+                c.key = static_cast<uint16_t>(keys_.size());
+                keys_.push_back(std::move(name.events));
+                keyIndex_.emplace(std::string(words[2]), c.key);
+            }
+        }
     } else if (words[1] == "mouse") {
         c.kind = CommandKind::Mouse;
         if (count < 4) return fail("'mouse' needs X and Y");
@@ -193,11 +208,17 @@ bool ScriptParser::addLine(std::string_view line) {
     return true;
 }
 
+ScriptKeys spaceBarOnly() {
+    constexpr emu::keyboard::ScanKey space{0x39, false};
+    return {{emu::keyboard::KeyEvent::press(space), emu::keyboard::KeyEvent::release(space)}};
+}
+
 ParsedScript ScriptParser::finish() {
     ParsedScript result;
     result.ok = error_.empty();
     result.error = std::move(error_);
     result.commands = std::move(commands_);
+    if (result.ok) result.keys = std::move(keys_);
     return result;
 }
 
@@ -254,7 +275,8 @@ ParsedScript readScript(std::FILE* in) {
     return parser.finish();
 }
 
-ScriptSchedule::ScriptSchedule(std::vector<ScriptCommand> commands) : commands_(std::move(commands)) {
+ScriptSchedule::ScriptSchedule(std::vector<ScriptCommand> commands, ScriptKeys keys)
+    : commands_(std::move(commands)), keys_(std::move(keys)) {
     // Line numbers ascend in script order, so this keeps a frame's commands
     // in the order the script gives them.
     std::sort(commands_.begin(), commands_.end(), [](const ScriptCommand& a, const ScriptCommand& b) {

@@ -3,10 +3,13 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/emu/keyboard.h"
 
 namespace native {
 
@@ -29,9 +32,11 @@ struct CaptureOptions {
     std::vector<std::string> programArguments;
     bool operator==(const CaptureOptions&) const = default;
 
-    // Whether frame's picture is written because of its number; the last
-    // frame's is written also when `last` is set.
-    bool pictureOf(int frame) const { return (every == 0 && !last) || (every != 0 && frame % every == 0); }
+    // Whether frame's picture is written: for its number, or, with `last`,
+    // as the run's last frame (lastFrame).
+    bool pictureOf(int frame, bool lastFrame) const {
+        return (every == 0 && !last) || (every != 0 && frame % every == 0) || (last && lastFrame);
+    }
 };
 
 struct ParsedCommandLine {
@@ -56,14 +61,21 @@ struct ScriptCommand {
     int x = 0, y = 0;               // Mouse: driver position
     int line = 0;                   // line number in the script, from 1
     uint16_t buttons = 0;           // Mouse: bit 0 left, bit 1 right, bit 2 middle
+    uint16_t key = 0;               // Key: which of the script's key names (0: the space bar)
     CommandKind kind = CommandKind::Key;
     bool operator==(const ScriptCommand&) const = default;
 };
+
+// The keyboard events that typing each key of a script means, by
+// ScriptCommand::key; the first is the space bar of a bare "F key".
+using ScriptKeys = std::vector<std::vector<emu::keyboard::KeyEvent>>;
+ScriptKeys spaceBarOnly();
 
 struct ParsedScript {
     bool ok = false;
     std::string error;              // "line N: ..." when !ok
     std::vector<ScriptCommand> commands;  // in script order
+    ScriptKeys keys = spaceBarOnly();
 };
 
 // A script line may hold this many characters, and a script this many bytes:
@@ -74,7 +86,8 @@ inline constexpr uint64_t maxScriptBytes = uint64_t{64} << 20;
 
 // One command a line, '#' starts a comment:
 //   F mouse X Y [left] [right] [middle]
-//   F key
+//   F key [NAME]     the key NAME typed (emu::keyboard::parseKeyName), the
+//                    space bar without one
 // Lines are given one at a time, without their newline; the first bad one
 // ends the parse.
 class ScriptParser {
@@ -86,6 +99,8 @@ private:
     int lineNumber_ = 0;
     std::string error_;
     std::vector<ScriptCommand> commands_;
+    ScriptKeys keys_ = spaceBarOnly();
+    std::map<std::string, uint16_t, std::less<>> keyIndex_;  // each name once in keys_
 };
 
 ParsedScript parseScript(std::string_view text);
@@ -98,11 +113,14 @@ std::string scriptTooLong();  // the error for a script beyond maxScriptBytes
 // the last one's commands ended, so a frame costs its own commands only.
 class ScriptSchedule {
 public:
-    explicit ScriptSchedule(std::vector<ScriptCommand> commands = {});
+    explicit ScriptSchedule(std::vector<ScriptCommand> commands = {}, ScriptKeys keys = spaceBarOnly());
     std::span<const ScriptCommand> commandsOf(int frame);
+    // The events of a Key command.
+    const std::vector<emu::keyboard::KeyEvent>& keyEvents(const ScriptCommand& c) const { return keys_.at(c.key); }
 
 private:
     std::vector<ScriptCommand> commands_;
+    ScriptKeys keys_;
     size_t next_ = 0;
 };
 

@@ -133,8 +133,8 @@ emu::RgbImage memoryPicture(const emu::Machine& m, const HiddenPage& hidden) {
     const unsigned pan = (m.attribute[attrPelPanning] & 0x0Fu) / 2u;
     auto markShown = [&] {
         const int y = static_cast<int>(start / l.bytesPerLine);
-        outline(image, l, static_cast<int>((start % l.bytesPerLine) * 4 + pan), y, emu::Picture::width,
-                emu::Picture::height, shownColour);
+        outline(image, l, static_cast<int>((start % l.bytesPerLine) * 4 + pan), y, emu::Picture::graphicsWidth,
+                emu::Picture::graphicsHeight, shownColour);
         label(y, "SHOWN " + hex4(start), shownColour);
     };
     auto markHidden = [&] {

@@ -6,8 +6,6 @@
 
 #include <cerrno>
 
-#include "platform/emu/emu.h"
-
 namespace native {
 
 void ensureStandardDescriptors() {
@@ -36,10 +34,8 @@ constexpr int endingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 volatile sig_atomic_t holding = 0;
 volatile sig_atomic_t held = 0;
 
-// Async-signal-safe: the terminal as it was, then the signal's default
-// action, and the signal again.
+// Async-signal-safe: the signal's default action, and the signal again.
 [[noreturn]] void endBySignal(int signal) {
-    emu::restoreConsole();
     struct sigaction action {};
     action.sa_handler = SIG_DFL;
     sigemptyset(&action.sa_mask);
@@ -60,14 +56,6 @@ void onEndingSignal(int signal) {
     endBySignal(signal);
 }
 
-void onContinue(int) {
-    const int savedErrno = errno;
-    emu::resumeConsoleWait();
-    errno = savedErrno;
-}
-
-void onBrokenPipe(int) {}
-
 // Installs handler for signal unless the signal is ignored.
 void install(int signal, void (*handler)(int)) {
     struct sigaction old {};
@@ -84,8 +72,7 @@ void install(int signal, void (*handler)(int)) {
 
 void handleSignals() {
     for (const int s : endingSignals) install(s, onEndingSignal);
-    install(SIGPIPE, onBrokenPipe);
-    install(SIGCONT, onContinue);
+    signal(SIGPIPE, SIG_IGN);
 }
 
 void holdEndingSignals() { holding = 1; }

@@ -298,7 +298,28 @@ std::string TraceDecoder::store(const Event& e, const PageLayout& layout) const 
     return text + " (" + planes(mapMask_) + ")";
 }
 
-std::string TraceDecoder::service(const Event& e, const std::vector<emu::Execution>& executions) const {
+namespace {
+
+// Text as the trace shows it: printable characters as they are, CR, LF and
+// tab as \r, \n, \t, a quote and a backslash escaped, others in hex.
+std::string quoted(const std::string& text) {
+    std::string out = "\"";
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c == '\r') out += "\\r";
+        else if (c == '\n') out += "\\n";
+        else if (c == '\t') out += "\\t";
+        else if (c == '"' || c == '\\') out += std::string("\\") + ch;
+        else if (c >= 0x20 && c < 0x7F) out += ch;
+        else out += format("\\x%02X", c);
+    }
+    return out + "\"";
+}
+
+}  // namespace
+
+std::string TraceDecoder::service(const Event& e, const emu::MachineState& machine) const {
+    const std::vector<emu::Execution>& executions = machine.executions;
     switch (e.op) {
     case Op::SetVideoMode: {
         const char* what = e.value == biosGraphicsMode ? " (320 x 200, 256 colours)"
@@ -335,12 +356,25 @@ std::string TraceDecoder::service(const Event& e, const std::vector<emu::Executi
     case Op::Execute: {
         if (e.value >= executions.size()) return format("int 21h load and execute: request %u", e.value);
         const emu::Execution& x = executions[e.value];
-        return "int 21h load and execute \"" + x.program + "\" with \"" + x.commandTail + "\"" +
-               format(" (length byte %u): ", x.lengthByte) + (x.ran ? "ran" : "could not run");
+        std::string text = "int 21h load and execute \"" + x.program + "\" with \"" + x.commandTail + "\"" +
+                           format(" (length byte %u): ", x.lengthByte);
+        if (x.depth > 0) text.insert(0, format("(run by the interpreter, level %d) ", x.depth));
+        if (x.ran) return text + format("ran, return code %d", x.exitCode);
+        return text + format("could not run, error %u%s", unsigned{x.error},
+                             x.error == emu::dosFileNotFound ? " (file not found)" : "");
     }
+    case Op::Write: {
+        const std::string bytes = e.value < machine.writes.size() ? machine.writes[e.value] : std::string();
+        const char* handle = e.address == 1 ? " (standard output)" : e.address == 2 ? " (standard error)" : "";
+        return format("int 21h write to handle %u%s, %u bytes: ", e.address, handle, static_cast<unsigned>(e.count)) +
+               quoted(bytes);
+    }
+    case Op::Teletype:
+        return "int 10h teletype " + quoted(std::string(1, static_cast<char>(e.value))) +
+               format(", cursor at row %u, column %u", e.address >> 8, e.address & 0xFFu);
     case Op::FlushAndReadKey: {
         const uint8_t c = static_cast<uint8_t>(e.value);
-        if (c == 0) return "int 21h flush and read key: 00h (end of input)";
+        if (c == 0) return "int 21h flush and read key: 00h (no key, or an extended one)";
         if (c >= 0x20 && c < 0x7F) return format("int 21h flush and read key: %02Xh '%c'", c, c);
         return format("int 21h flush and read key: %02Xh", c);
     }
@@ -349,8 +383,7 @@ std::string TraceDecoder::service(const Event& e, const std::vector<emu::Executi
     }
 }
 
-std::string TraceDecoder::describe(const Event& e, const PageLayout& layout,
-                                   const std::vector<emu::Execution>& executions) {
+std::string TraceDecoder::describe(const Event& e, const PageLayout& layout, const emu::MachineState& machine) {
     if (e.op == Op::Unmodelled) return std::string("not modelled: ") + unmodelledNote(e.unmodelledKind());
     if (emu::isService(e.op)) {
         if (e.op == Op::SetVideoMode && (e.value == biosGraphicsMode || e.value == biosTextMode)) {
@@ -365,7 +398,7 @@ std::string TraceDecoder::describe(const Event& e, const PageLayout& layout,
             dacEntry_ = 0;
             dacComponent_ = 0;
         }
-        return service(e, executions);
+        return service(e, machine);
     }
     if (emu::isHardware(e.op)) {
         switch (e.op) {
@@ -386,11 +419,26 @@ std::string TraceDecoder::describe(const Event& e, const PageLayout& layout,
 }
 
 void TraceWriter::group(const std::string& header, const std::vector<Event>& log, const PageLayout& layout,
-                        const std::vector<emu::Execution>& executions) {
+                        const emu::MachineState& machine) {
     std::fprintf(out_, "== %s\n", header.c_str());
-    for (const Event& e : emu::foldPolls(log)) {
+    const std::vector<Event> events = emu::foldPolls(log);
+    for (size_t i = 0; i < events.size(); ++i) {
+        const Event& e = events[i];
+        if (e.op == Op::Teletype && i + 1 < events.size() && events[i + 1].op == Op::Teletype) {
+            // A run of characters: one line with the text and where the
+            // cursor ended.
+            std::string text;
+            size_t j = i;
+            for (; j < events.size() && events[j].op == Op::Teletype; ++j)
+                text.push_back(static_cast<char>(events[j].value));
+            const Event& last = events[j - 1];
+            std::fprintf(out_, "  int 10h teletype, %zu characters %s, cursor at row %u, column %u\n", j - i,
+                         quoted(text).c_str(), last.address >> 8u, last.address & 0xFFu);
+            i = j - 1;
+            continue;
+        }
         const char* indent = e.op == Op::Unmodelled ? "    " : "  ";
-        std::fprintf(out_, "%s%s\n", indent, decoder_.describe(e, layout, executions).c_str());
+        std::fprintf(out_, "%s%s\n", indent, decoder_.describe(e, layout, machine).c_str());
     }
 }
 

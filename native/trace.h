@@ -27,13 +27,14 @@ class TraceDecoder {
 public:
     // One event as a line, without indentation or newline. Reads (InByte)
     // may be folded polls (emu::foldPolls): the count is then given.
-    std::string describe(const emu::Event& e, const PageLayout& layout,
-                         const std::vector<emu::Execution>& executions);
+    // The machine gives what the DOS calls refer to (its executions and
+    // writes).
+    std::string describe(const emu::Event& e, const PageLayout& layout, const emu::MachineState& machine);
 
 private:
     std::string port(const emu::Event& e);
     std::string store(const emu::Event& e, const PageLayout& layout) const;
-    std::string service(const emu::Event& e, const std::vector<emu::Execution>& executions) const;
+    std::string service(const emu::Event& e, const emu::MachineState& machine) const;
     std::string sequencerSetting(uint8_t index, uint8_t value);
     std::string crtcSetting(uint8_t index, uint8_t value);
     std::string crtcValue(uint8_t index, uint8_t value) const;
@@ -50,13 +51,14 @@ private:
 };
 
 // Writes groups of events: a header line "== TEXT", then the group's
-// events, polls of one port folded into one line, each line indented by two
-// blanks (notes of what is not modelled by four).
+// events, polls of one port folded into one line, a run of teletype output
+// into one line with its text, each line indented by two blanks (notes of
+// what is not modelled by four).
 class TraceWriter {
 public:
     explicit TraceWriter(std::FILE* out) : out_(out) {}
     void group(const std::string& header, const std::vector<emu::Event>& log, const PageLayout& layout,
-               const std::vector<emu::Execution>& executions);
+               const emu::MachineState& machine);
 
 private:
     std::FILE* out_;

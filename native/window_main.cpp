@@ -1,7 +1,9 @@
 // zol3d: the program on the emulated PC with a real-time display clock, its
-// screen in an SDL2 window. Everything runs on the main thread: the window is
-// opened and closed from the BIOS mode-set hook, frames are presented and
-// events pumped from the vertical-retrace hook.
+// screen in an SDL2 window from the program's first instruction to its last:
+// the text mode and the 256-colour mode alike, and the exit sequence's
+// wait for a key. Everything runs on the main thread: frames are presented
+// and events pumped from the vertical-retrace hook; closing the window
+// switches the PC off.
 #include <SDL.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
@@ -14,6 +16,8 @@
 #include "driver/driver.h"
 #include "native/geometry.h"
 #include "native/held_output.h"
+#include "native/keys.h"
+#include "platform/dos/zolcom.h"
 #include "native/process.h"
 #include "native/window_options.h"
 #include "platform/emu/emu.h"
@@ -27,8 +31,8 @@
 
 namespace {
 
-// Thrown from a hook when the window cannot be opened.
-struct NoWindow {};
+// Thrown from a hook when the window is closed: the PC is switched off.
+struct PowerOff {};
 
 native::WindowOptions windowOptions;
 SDL_Window* window = nullptr;
@@ -234,8 +238,7 @@ void reportNoDisplay(const char* what) {
                  what, SDL_GetError());
 }
 
-void openWindow() {
-    if (window) return;
+bool openWindow() {
     int x = SDL_WINDOWPOS_UNDEFINED, y = SDL_WINDOWPOS_UNDEFINED;
     int w = windowOptions.scale * native::scaleUnitWidth, h = windowOptions.scale * native::scaleUnitHeight;
     Uint32 flags = SDL_WINDOW_RESIZABLE;
@@ -254,11 +257,12 @@ void openWindow() {
     window = SDL_CreateWindow("zol3d", x, y, w, h, flags);
     if (!window) {
         reportNoDisplay("cannot create the window");
-        throw NoWindow{};
+        return false;
     }
     SDL_SetWindowMinimumSize(window, 4, 3);
     takeCorePointerEvents(window);
     native::holdEndingSignals();  // until the window is closed again
+    return true;
 }
 
 // Closing the window ends a hold on the ending signals: one that came while
@@ -269,11 +273,6 @@ void closeWindow() {
     SDL_DestroyWindow(window);
     window = nullptr;
     native::releaseEndingSignals();
-}
-
-void onModeSet(uint8_t mode) {
-    if (mode == 0x13) openWindow();
-    else if (mode == 0x03) closeWindow();
 }
 
 uint16_t buttonBit(uint8_t sdlButton) {
@@ -293,6 +292,15 @@ emu::Picture shown;
 Uint32 shownIn = 0;
 bool windowNeedsDrawing = true;
 
+// A key pressed (or repeated) or let go in the window, to the emulated
+// keyboard as the key in the same place on a PC's: its BIOS decides what,
+// if anything, goes into the keyboard buffer.
+void keyEvent(emu::Machine& m, const SDL_KeyboardEvent& key) {
+    const std::optional<emu::keyboard::ScanKey> pc = native::pcKeyOf(key.keysym.scancode);
+    if (!pc) return;
+    m.keyEvent(key.type == SDL_KEYUP ? emu::keyboard::KeyEvent::release(*pc) : emu::keyboard::KeyEvent::press(*pc));
+}
+
 // The events of one frame: read from the display once, then taken from
 // SDL's queue without reading again (each SDL_PollEvent would). Of the
 // pointer's moves only the last place counts: the driver is asked for the
@@ -305,11 +313,12 @@ void pumpEvents() {
     SDL_Event e;
     while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
         switch (e.type) {
-        case SDL_QUIT: m.pressKey(); break;
-        case SDL_KEYDOWN: m.pressKey(); break;
+        case SDL_QUIT: throw PowerOff{};
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: keyEvent(m, e.key); break;
         case SDL_WINDOWEVENT:
             switch (e.window.event) {
-            case SDL_WINDOWEVENT_CLOSE: m.pressKey(); break;
+            case SDL_WINDOWEVENT_CLOSE: throw PowerOff{};
             case SDL_WINDOWEVENT_SHOWN:
             case SDL_WINDOWEVENT_EXPOSED:
             case SDL_WINDOWEVENT_RESIZED:
@@ -369,10 +378,11 @@ void draw(const emu::Picture& picture, const SDL_PixelFormat* format, uint8_t* p
 }
 
 
-// The tables fitted to a window of w x h; true when they were made anew.
-bool fitTables(int w, int h) {
-    if (tables.fits(w, h, emu::Picture::width, emu::Picture::height)) return false;
-    tables = native::scaleTables(w, h, emu::Picture::width, emu::Picture::height);
+// The tables fitted to a window of w x h and a picture of its size; true
+// when they were made anew.
+bool fitTables(int w, int h, const emu::Picture& picture) {
+    if (tables.fits(w, h, picture.width, picture.height)) return false;
+    tables = native::scaleTables(w, h, picture.width, picture.height);
     return true;
 }
 
@@ -385,7 +395,7 @@ bool presentShared(const emu::Picture& picture, bool whole, const native::Rect& 
     if (w <= 0 || h <= 0) return false;
     bool fresh = false;
     if (!sharedImage.prepare(window, w, h, fresh)) return false;
-    if (fitTables(w, h) || fresh) whole = true;
+    if (fitTables(w, h, picture) || fresh) whole = true;
     native::Rect area{0, 0, w, h};
     if (!whole) area = native::windowArea(tables, changed);
     shows = true;
@@ -410,7 +420,7 @@ bool present(const emu::Picture& picture, bool whole, const native::Rect& change
     SDL_Surface* surface = SDL_GetWindowSurface(window);
     if (!surface || surface->w <= 0 || surface->h <= 0) return false;
     const int w = surface->w, h = surface->h;
-    if (fitTables(w, h)) whole = true;
+    if (fitTables(w, h, picture)) whole = true;
     native::Rect area{0, 0, w, h};
     if (surface->format->BytesPerPixel == 4) {
         if (!whole) area = native::windowArea(tables, changed);
@@ -438,16 +448,17 @@ void onFrame(const emu::Picture& picture) {
     if (native::heldEndingSignal() != 0) closeWindow();  // and the process ends
     pumpEvents();
     if (!window) return;
-    const bool whole = windowNeedsDrawing || SDL_GetWindowID(window) != shownIn || picture.palette != shown.palette;
-    native::Rect changed{0, 0, emu::Picture::width, emu::Picture::height};
+    const bool whole = windowNeedsDrawing || SDL_GetWindowID(window) != shownIn || picture.palette != shown.palette ||
+                       picture.width != shown.width || picture.height != shown.height;
+    native::Rect changed{0, 0, picture.width, picture.height};
     if (!whole) {
-        changed = native::changedArea(picture.index.data(), shown.index.data(), emu::Picture::width,
-                                      emu::Picture::height);
+        changed = native::changedArea(picture.index.data(), shown.index.data(), picture.width, picture.height);
         if (changed.w == 0) return;
     }
     if (present(picture, whole, changed)) {
         // Outside `changed` the two are the same already.
-        const size_t row = emu::Picture::width;
+        if (shown.width != picture.width || shown.height != picture.height) shown.resize(picture.width, picture.height);
+        const size_t row = static_cast<size_t>(picture.width);
         std::memcpy(shown.index.data() + changed.y * row, picture.index.data() + changed.y * row, changed.h * row);
         shown.palette = picture.palette;
         shownIn = SDL_GetWindowID(window);
@@ -509,19 +520,38 @@ int main(int argc, char** argv) {
     emu::Machine& m = emu::machine();
     m.reset();
     m.clockMode = emu::ClockMode::RealTime;
-    m.onModeSet = onModeSet;
+    m.programs[emu::noteProgram] = zolComMain;
     m.onFrame = onFrame;
+    m.onModeSet = [](uint8_t) { windowNeedsDrawing = true; };
+    // DOS's wait for a key: frames go on, the window shows them and takes
+    // the keys, until one is in the keyboard buffer.
+    m.waitForKey = [&m] {
+        while (m.keys.empty()) m.runToNextRetrace();
+    };
+    // What the programs write on the screen through DOS, also on standard
+    // output, so that it stays readable once the window has gone.
+    m.onConsoleLine = [](const std::string& line) {
+        std::fwrite(line.data(), 1, line.size(), stdout);
+        std::fputc('\n', stdout);
+        std::fflush(stdout);
+    };
+    if (!openWindow()) {
+        SDL_Quit();
+        return 1;
+    }
 
-    int status = 1;
+    int status = 0;
     try {
         programMain(argc, argv);
     } catch (const emu::ProgramExit& e) {
         status = e.code;
-    } catch (const NoWindow&) {
-        status = 1;
+    } catch (const PowerOff&) {
+        status = 0;
     }
     m.onModeSet = nullptr;
     m.onFrame = nullptr;
+    m.waitForKey = nullptr;
+    m.onConsoleLine = nullptr;
     closeWindow();
     SDL_Quit();
     return status;

@@ -65,6 +65,9 @@ const char* environmentValue(const char* name);      // nullptr when unset
 // carriage return) and a copy of the environment; waits for it to end.
 // Any failure is ignored by the caller, so nothing is returned.
 void dosExecute(const char* program, const uint8_t* commandTail);
+// AH=40h: count bytes of data to a handle (1 standard output, 2 standard
+// error); returns the bytes written.
+uint16_t dosWrite(uint16_t handle, const char* data, uint16_t count);
 void dosFlushAndReadKey();                            // AX=0C01h
 [[noreturn]] void dosTerminate(uint8_t code);         // AH=4Ch
 

@@ -37,6 +37,8 @@ inline constexpr uint8_t seqMapMask = 0x02;
 inline constexpr uint8_t seqCharacterMapSelect = 0x03;
 inline constexpr uint8_t seqMemoryMode = 0x04;
 
+inline constexpr uint8_t clockingEightDots = 0x01;     // in 01h: 8-dot characters, else 9
+
 inline constexpr uint8_t resetSynchronous = 0x01;      // bit 1 clear: synchronous reset
 inline constexpr uint8_t resetRunning = 0x03;          // both reset bits set: running
 
@@ -47,11 +49,17 @@ inline constexpr uint8_t memoryModeChain4 = 0x08;
 inline constexpr uint8_t allPlanes = 0x0F;             // Map Mask: planes 0-3
 
 // ---- CRT Controller (3D4h/3D5h) ---------------------------------------------
+inline constexpr uint8_t crtcHorizontalDisplayEnd = 0x01;
 inline constexpr uint8_t crtcOverflow = 0x07;
 inline constexpr uint8_t crtcMaximumScanLine = 0x09;
+inline constexpr uint8_t crtcCursorStart = 0x0A;
+inline constexpr uint8_t crtcCursorEnd = 0x0B;
 inline constexpr uint8_t crtcStartAddressHigh = 0x0C;
 inline constexpr uint8_t crtcStartAddressLow = 0x0D;
+inline constexpr uint8_t crtcCursorLocationHigh = 0x0E;
+inline constexpr uint8_t crtcCursorLocationLow = 0x0F;
 inline constexpr uint8_t crtcVerticalRetraceEnd = 0x11;
+inline constexpr uint8_t crtcVerticalDisplayEnd = 0x12;
 inline constexpr uint8_t crtcOffset = 0x13;
 inline constexpr uint8_t crtcUnderlineLocation = 0x14;
 inline constexpr uint8_t crtcModeControl = 0x17;
@@ -65,10 +73,13 @@ inline constexpr uint8_t scanLineLineCompare9 = 0x40;  // in 09h: bit 9 of the l
 inline constexpr uint8_t scanLineCountMask = 0x1F;     // in 09h: scan lines per row - 1
 inline constexpr uint8_t underlineDoubleword = 0x40;   // in 14h: doubleword addressing
 inline constexpr uint8_t modeControlByteMode = 0x40;   // in 17h: byte addressing
+inline constexpr uint8_t cursorOff = 0x20;             // in 0Ah: no cursor
 
 // ---- Attribute Controller (3C0h) --------------------------------------------
+inline constexpr uint8_t attrModeControl = 0x10;
 inline constexpr uint8_t attrOverscanColour = 0x11;
 inline constexpr uint8_t attrPelPanning = 0x13;
+inline constexpr uint8_t attrColourSelect = 0x14;
 inline constexpr uint8_t attrDisplayOn = 0x20;         // in the index byte: video enabled
 inline constexpr uint8_t attrIndexMask = 0x1F;
 

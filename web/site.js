@@ -1,10 +1,13 @@
 #!/usr/bin/env node
 // node web/site.js --source web --site OUT --emulators node_modules/emulators
-//                  --com ZOL3D.COM --com ZOL.COM
+//                  --com ZOL3D.COM --com ZOL.COM [--cache DIR]
 // Assembles the web page into OUT: the page with the DOSBox configuration in
 // it, the emulator files it loads, and the bundle of the .COM files (a zip,
 // the form js-dos reads) named with its content's hash; beside each text and
-// wasm file its gzip form, for servers that send files compressed.
+// wasm file its Brotli and gzip forms (FILE.br, FILE.gz), for servers that
+// send files compressed. Brotli at its best takes seconds for the emulator,
+// so the compressed forms are kept in DIR by their content's hash and made
+// again only for new content.
 "use strict";
 
 const fs = require("fs");
@@ -17,8 +20,8 @@ function options(argv) {
   for (let i = 0; i < argv.length; i += 2) {
     const name = argv[i].replace(/^--/, "");
     const value = argv[i + 1];
-    if (value === undefined || !["source", "site", "emulators", "com"].includes(name)) {
-      throw new Error("usage: site.js --source DIR --site DIR --emulators DIR --com FILE...");
+    if (value === undefined || !["source", "site", "emulators", "com", "cache"].includes(name)) {
+      throw new Error("usage: site.js --source DIR --site DIR --emulators DIR --com FILE... [--cache DIR]");
     }
     if (name === "com") o.com.push(value);
     else o[name] = value;
@@ -89,6 +92,36 @@ function zip(entries) {
   return Buffer.concat([...locals, directory, end]);
 }
 
+const compressors = {
+  gz: (data) => zlib.gzipSync(data, { level: 9 }),
+  br: (data) =>
+    zlib.brotliCompressSync(data, {
+      params: {
+        [zlib.constants.BROTLI_PARAM_QUALITY]: zlib.constants.BROTLI_MAX_QUALITY,
+        [zlib.constants.BROTLI_PARAM_SIZE_HINT]: data.length,
+      },
+    }),
+};
+
+// data compressed as kind (gz or br), from the cache folder when it holds
+// the same content's; the names of the cache's files that were used go
+// into used.
+function compressed(data, kind, cache, used) {
+  if (!cache) return compressors[kind](data);
+  const name = crypto.createHash("sha256").update(data).digest("hex") + "." + kind;
+  const file = path.join(cache, name);
+  used.add(name);
+  try {
+    return fs.readFileSync(file);
+  } catch {
+    const bytes = compressors[kind](data);
+    fs.mkdirSync(cache, { recursive: true });
+    fs.writeFileSync(file + ".part", bytes);
+    fs.renameSync(file + ".part", file);
+    return bytes;
+  }
+}
+
 function main() {
   const o = options(process.argv.slice(2));
   const source = (name) => path.join(o.source, name);
@@ -119,8 +152,16 @@ function main() {
   }
   fs.copyFileSync(path.join(o.emulators, "LICENSE"), site("emulators/LICENSE"));
 
+  const used = new Set();
   for (const name of ["index.html", "zol.js", "zol.css", ...emulatorFiles.map((f) => "emulators/" + f)]) {
-    fs.writeFileSync(site(name + ".gz"), zlib.gzipSync(fs.readFileSync(site(name)), { level: 9 }));
+    const data = fs.readFileSync(site(name));
+    for (const kind of ["br", "gz"]) fs.writeFileSync(site(name + "." + kind), compressed(data, kind, o.cache, used));
+  }
+  // What earlier builds' pages left in the cache goes.
+  if (o.cache) {
+    for (const name of fs.readdirSync(o.cache)) {
+      if (!used.has(name)) fs.rmSync(path.join(o.cache, name), { force: true });
+    }
   }
   process.stdout.write(`site: ${o.site} with ${bundleName}\n`);
 }

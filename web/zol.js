@@ -3,6 +3,11 @@
 // frame comes only when the screen changed, so a still logo costs nothing
 // here), passes the pointer as absolute positions and the left and right
 // buttons, passes the keys, and pauses the emulator while the page is hidden.
+// Where there is touch, a finger on the picture moves the pointer and the
+// buttons Nearer, Away and End stand for the mouse buttons and a key; the
+// arrows and + and - do the same on the focused picture. One line says what
+// to do now, following what the program does (from DOSBox's console text
+// and its screen modes).
 "use strict";
 
 (function () {
@@ -11,6 +16,11 @@
   const form = document.getElementById("controls");
   const stepField = document.getElementById("step");
   const status = document.getElementById("status");
+  const stateLine = document.getElementById("state");
+  const touchBar = document.getElementById("touch");
+  const nearerButton = document.getElementById("nearer");
+  const awayButton = document.getElementById("away");
+  const endButton = document.getElementById("end");
   const bundleUrl = document.querySelector('meta[name="zol-bundle"]').content;
   const configTemplate = document.getElementById("dosbox-conf").textContent;
 
@@ -80,11 +90,28 @@
 
   let ci = null;
   let starts = 0;
-  // The DOSBox buttons and the emulator's keys that are down.
-  const held = new Set();
-  const keysDown = new Set();
   let image = null;
   const sizesSeen = new Set();
+  // The emulator's keys that are down.
+  const keysDown = new Set();
+
+  // What the program is doing, as far as the page can tell:
+  // "booting"   DOSBox starts;
+  // "starting"  its console showed ZOL3D.COM's command line;
+  // "running"   the logo's 320 x 200 mode is on;
+  // "ended"     ZOL.COM's note came after the logo: the program waits for
+  //             its final key;
+  // "refused"   the note came without the logo: the step was refused;
+  // "prompt"    the final key was taken: DOS's prompt;
+  // "failed"    the emulator did not start.
+  let phase = "booting";
+  // The step of the last ZOL3D.COM command line, as typed, and the last
+  // one that showed the logo.
+  let programStep = "";
+  let shownStep = "0.05";
+  // A key went to DOS since the console's last line.
+  let keySinceLine = false;
+  let consoleRest = "";
 
   // Each start ends the session before it; a start overtaken by a later one
   // ends its own emulator as soon as it has one.
@@ -92,17 +119,23 @@
     const mine = ++starts;
     const old = ci;
     ci = null;
-    held.clear();
-    keysDown.clear();
+    forgetInput();
     if (old) await old.exit().catch(() => {});
     status.value = "";
+    programStep = step;
+    consoleRest = "";
+    keySinceLine = false;
+    setPhase("booting");
     let next;
     try {
       // The worker takes the bytes it is given: each start gets its own copy.
       const bytes = new Uint8Array((await bundle).slice(0));
       next = await emulators.backend([bytes, configFor(step)], dosboxWorker());
     } catch (error) {
-      if (mine === starts) status.value = "The emulator did not start: " + error.message;
+      if (mine === starts) {
+        status.value = "The emulator did not start: " + error.message;
+        setPhase("failed");
+      }
       return;
     }
     if (mine !== starts) {
@@ -115,9 +148,14 @@
     // on (its console text, say): sent before the messages still to come.
     window.dispatchEvent(new CustomEvent("zol3d-start", { detail: ci }));
     const events = ci.events();
-    events.onFrameSize(resize);
+    events.onFrameSize(function (width, height) {
+      if (ci === next) frameSize(width, height);
+    });
     events.onFrame(function (rgb, rgba) {
       if (ci === next) draw(rgb, rgba);
+    });
+    events.onStdout(function (text) {
+      if (ci === next) consoleText(text);
     });
     resize(ci.width(), ci.height());
     if (document.hidden) ci.pause();
@@ -154,73 +192,307 @@
     }
   }
 
-  // The pointer's place on the canvas, 0 to 1 across and down.
-  function pointerAt(event) {
+  // The logo's mode starts the logo's phase; any other mode ends it.
+  function frameSize(width, height) {
+    resize(width, height);
+    if (width === 320 && height === 200) {
+      if (phase === "booting" || phase === "starting") {
+        if (programStep !== "") shownStep = programStep;
+        setPhase("running");
+      }
+    } else if (phase === "running") {
+      setPhase("ended");
+    }
+  }
+
+  // DOSBox's console text comes line by line, each line when it is ended.
+  // ZOL3D.COM's command line starts the program (the autoexec's or one
+  // typed at the prompt); the program itself writes nothing, so the next
+  // line is ZOL.COM's note; and a line after a key that came after the note
+  // means that the program took its final key and DOS went on.
+  const commandLine = /^[A-Z]:\\[^>]*>\s*zol3d(?:\.com)?(?:\s+(\S+))?/i;
+
+  function consoleText(text) {
+    consoleRest += text;
+    for (let newline; (newline = consoleRest.indexOf("\n")) >= 0; ) {
+      const line = consoleRest.slice(0, newline).replace(/\x1b\[[0-9;]*[A-Za-z]/g, "").replace(/\r$/, "");
+      consoleRest = consoleRest.slice(newline + 1);
+      const command = commandLine.exec(line);
+      if (command) {
+        programStep = command[1] || "";
+        sent = null;
+        setPhase("starting");
+      } else if (phase === "starting") {
+        setPhase("refused");
+      } else if (phase === "running") {
+        setPhase("ended");
+      } else if ((phase === "ended" || phase === "refused") && keySinceLine) {
+        setPhase("prompt");
+      }
+      keySinceLine = false;
+    }
+  }
+
+  // Whether the touch controls and words are the page's: where the primary
+  // pointer is coarse, or since the page was first touched.
+  const coarsePointer = window.matchMedia("(pointer: coarse)");
+  let touched = false;
+
+  function touchDevice() {
+    return coarsePointer.matches || touched;
+  }
+
+  function showDevice() {
+    const touch = touchDevice();
+    document.documentElement.classList.toggle("touch", touch);
+    touchBar.hidden = !touch;
+    showPhase();
+  }
+
+  coarsePointer.addEventListener("change", showDevice);
+  window.addEventListener(
+    "pointerdown",
+    function (event) {
+      if (event.pointerType === "touch" && !touched) {
+        touched = true;
+        showDevice();
+      }
+    },
+    true,
+  );
+
+  function setPhase(next) {
+    if (next !== "running") releaseButtons();
+    phase = next;
+    showPhase();
+  }
+
+  // The state line for the phase and the device; the touch buttons enabled
+  // where they do something.
+  function showPhase() {
+    const touch = touchDevice();
+    const step = programStep;
+    let text;
+    switch (phase) {
+      case "booting":
+      case "starting":
+        text = `Starting ZOL3D.COM with the step ${step} in DOSBox…`;
+        break;
+      case "running":
+        text = touch
+          ? "Drag across the picture to turn the logo, hold Nearer to zoom in and Away to zoom out, tap End to end."
+          : "Move the pointer over the picture to turn the logo, hold the left button to zoom in and the right one " +
+            "to zoom out, press a key to end.";
+        break;
+      case "ended":
+      case "refused": {
+        const what =
+          phase === "ended"
+            ? "The logo has ended"
+            : step === ""
+              ? "ZOL3D.COM needs a step and ended at once"
+              : `ZOL3D.COM refused the step ${step} and ended at once`;
+        const next = touch ? "End once more" : "A key";
+        text = `${what}; on the screen is ZOL.COM's note. ${next} goes on to the DOS prompt, Restart starts the logo again.`;
+        break;
+      }
+      case "prompt":
+        text = touch
+          ? "At the DOS prompt: Restart starts the logo again."
+          : `At the DOS prompt: Restart, or typing ZOL3D ${shownStep} and Enter, starts the logo again.`;
+        break;
+      default:
+        text = "DOSBox did not start.";
+    }
+    if (stateLine.textContent !== text) stateLine.textContent = text;
+    const running = phase === "running";
+    nearerButton.disabled = !running;
+    awayButton.disabled = !running;
+    endButton.disabled = !(running || phase === "ended" || phase === "refused");
+  }
+
+  // Who holds each DOSBox button (0 left, 1 right) down: the mouse, a touch
+  // button, a key. A button is down while anyone holds it.
+  const holders = [new Set(), new Set()];
+  const holdResets = [];
+
+  function hold(dosButton, who, down) {
+    const set = holders[dosButton];
+    const before = set.size > 0;
+    if (down) set.add(who);
+    else set.delete(who);
+    const after = set.size > 0;
+    if (before !== after && ci) ci.sendMouseButton(dosButton, after);
+  }
+
+  // Lets go of every button: when the page loses the focus (their release
+  // would go elsewhere) and when the logo is no longer shown.
+  function releaseButtons() {
+    for (const dosButton of [0, 1]) {
+      for (const who of [...holders[dosButton]]) hold(dosButton, who, false);
+    }
+    for (const reset of holdResets) reset();
+  }
+
+  // A new emulator starts with no button and no key down and the pointer
+  // where its mouse driver put it.
+  function forgetInput() {
+    for (const set of holders) set.clear();
+    for (const reset of holdResets) reset();
+    keysDown.clear();
+    zoomKeys.clear();
+    sent = null;
+    finger = null;
+    mousePressedHere = false;
+  }
+
+  // The pointer's place on the canvas, 0 to 1 across and down. Every place
+  // comes from a pointer event's clientX and clientY: a mouse event's are
+  // whole CSS pixels where the pointer event's keep the fraction (at 125 %,
+  // say), so that a press with one and a move with the other would move the
+  // DOS pointer by a pixel.
+  function placeOf(event) {
     const box = canvas.getBoundingClientRect();
     const clamp = (v) => Math.min(1, Math.max(0, v));
     return [clamp((event.clientX - box.left) / box.width), clamp((event.clientY - box.top) / box.height)];
   }
 
-  // The left and right buttons go to DOSBox as its buttons 0 and 1. The
-  // program ignores a middle button, so a middle button (and any other) is
-  // swallowed here: neither DOSBox nor the browser's own middle-click
-  // scrolling sees it.
-  const dosButtons = new Map([[0, 0], [2, 1]]);
+  // The last place sent to DOSBox; null before the first and after the
+  // program's start, when the DOS pointer is where the mouse driver's reset
+  // put it: the middle, 320, 100. DOSBox puts the pointer at the place
+  // times 639 across and 199 down (the range in the logo's mode), so that
+  // the reset's pixel is the place below.
+  let sent = null;
+  const resetPlace = [320.5 / 639, 100.5 / 199];
 
-  canvas.addEventListener("pointermove", function (event) {
-    if (ci) ci.sendMouseMotion(...pointerAt(event));
-    // A button let go outside the window is let go when the pointer is back.
-    for (const [dosButton, bit] of [[0, 1], [1, 2]]) {
-      if (held.has(dosButton) && !(event.buttons & bit)) {
-        held.delete(dosButton);
-        if (ci) ci.sendMouseButton(dosButton, false);
-      }
-    }
-  });
+  function moveTo(place) {
+    if (!ci || (sent && sent[0] === place[0] && sent[1] === place[1])) return;
+    sent = place;
+    ci.sendMouseMotion(place[0], place[1]);
+  }
 
-  function button(event, pressed) {
-    if (!dosButtons.has(event.button)) {
-      event.preventDefault();
-      event.stopImmediatePropagation();
+  // The finger that moves the pointer: the first on the picture while no
+  // other is; a second finger moves nothing.
+  let finger = null;
+
+  // The mouse's buttons count from a press on the canvas on, until all are
+  // let go (wherever): a drag from elsewhere onto the picture holds none.
+  let mousePressedHere = false;
+
+  // The mouse: its place, and the left and right buttons as they are in
+  // this event (a button pressed while another is held comes as a
+  // pointermove). The program ignores a middle button, so it is left out.
+  // Touch and pen: the place, no button.
+  function pointer(event) {
+    if (event.pointerType === "mouse") {
+      if (event.type === "pointerdown") mousePressedHere = true;
+      if (event.buttons === 0) mousePressedHere = false;
+      const buttons = mousePressedHere ? event.buttons : 0;
+      moveTo(placeOf(event));
+      hold(0, "mouse", (buttons & 1) !== 0);
+      hold(1, "mouse", (buttons & 2) !== 0);
       return;
     }
-    const dosButton = dosButtons.get(event.button);
-    if (pressed === held.has(dosButton)) return;
-    if (pressed) held.add(dosButton);
-    else held.delete(dosButton);
-    if (ci) {
-      ci.sendMouseMotion(...pointerAt(event));
-      ci.sendMouseButton(dosButton, pressed);
-    }
+    if (event.type === "pointerdown" && finger === null) finger = event.pointerId;
+    if (event.pointerId !== finger) return;
+    if (event.type === "pointerup" || event.type === "pointercancel") finger = null;
+    else moveTo(placeOf(event));
   }
 
-  // When the page loses the focus, its buttons and keys let go: their
-  // release would go elsewhere.
-  function releaseAll() {
-    for (const dosButton of held) {
-      if (ci) ci.sendMouseButton(dosButton, false);
-    }
-    held.clear();
-    for (const code of keysDown) {
-      if (ci) ci.sendKeyEvent(code, false);
-    }
-    keysDown.clear();
-  }
+  canvas.addEventListener("pointerdown", function (event) {
+    // Moves and releases outside the canvas come here too while pressed.
+    canvas.setPointerCapture(event.pointerId);
+    if (event.pointerType === "mouse") canvas.focus({ preventScroll: true });
+    pointer(event);
+  });
+  for (const type of ["pointermove", "pointerup", "pointercancel"]) canvas.addEventListener(type, pointer);
 
+  // No middle-click scrolling, no menu on the right button.
   canvas.addEventListener("mousedown", function (event) {
-    if (document.activeElement && document.activeElement !== document.body) document.activeElement.blur();
-    button(event, true);
+    if (event.button === 1) event.preventDefault();
   });
-  // A button let go outside the canvas is let go all the same.
-  window.addEventListener("mouseup", function (event) {
-    button(event, false);
-  });
-  window.addEventListener("blur", releaseAll);
   canvas.addEventListener("auxclick", function (event) {
     event.preventDefault();
   });
   canvas.addEventListener("contextmenu", function (event) {
     event.preventDefault();
+  });
+
+  // Nearer and Away hold the left and right button while a finger (or the
+  // mouse's left button) is on them, or while Space or Enter is held on
+  // them.
+  function holdButton(element, dosButton) {
+    const pointers = new Set();
+    let byKey = false;
+    function update() {
+      const down = pointers.size > 0 || byKey;
+      element.setAttribute("aria-pressed", String(down));
+      hold(dosButton, element.id, down);
+    }
+    holdResets.push(function () {
+      pointers.clear();
+      byKey = false;
+      element.setAttribute("aria-pressed", "false");
+    });
+    element.addEventListener("pointerdown", function (event) {
+      if (event.button !== 0) return;
+      // No focus taken from the picture, no text selected.
+      event.preventDefault();
+      element.setPointerCapture(event.pointerId);
+      pointers.add(event.pointerId);
+      update();
+    });
+    for (const type of ["pointerup", "pointercancel", "lostpointercapture"]) {
+      element.addEventListener(type, function (event) {
+        if (pointers.delete(event.pointerId)) update();
+      });
+    }
+    const holdKey = (event) => event.key === " " || event.key === "Enter";
+    element.addEventListener("keydown", function (event) {
+      if (!holdKey(event)) return;
+      event.preventDefault();
+      if (!event.repeat && !byKey) {
+        byKey = true;
+        update();
+      }
+    });
+    element.addEventListener("keyup", function (event) {
+      if (!holdKey(event)) return;
+      event.preventDefault();
+      byKey = false;
+      update();
+    });
+    element.addEventListener("blur", function () {
+      if (byKey) {
+        byKey = false;
+        update();
+      }
+    });
+    element.addEventListener("contextmenu", function (event) {
+      event.preventDefault();
+    });
+  }
+
+  holdButton(nearerButton, 0);
+  holdButton(awayButton, 1);
+
+  // End puts a key into DOS's keyboard buffer: Escape, pressed and let go.
+  endButton.addEventListener("click", function () {
+    if (!ci) return;
+    ci.simulateKeyPress(256);
+    keySinceLine = true;
+  });
+  endButton.addEventListener("contextmenu", function (event) {
+    event.preventDefault();
+  });
+
+  window.addEventListener("blur", function () {
+    releaseButtons();
+    for (const code of keysDown) {
+      if (ci) ci.sendKeyEvent(code, false);
+    }
+    keysDown.clear();
+    zoomKeys.clear();
   });
 
   // Keys for the emulator, by KeyboardEvent.code; the numbers are the
@@ -244,14 +516,65 @@
   for (let i = 0; i < 26; ++i) keyCodes.set("Key" + String.fromCharCode(65 + i), 65 + i);
   for (let i = 1; i <= 12; ++i) keyCodes.set("F" + i, 289 + i);
 
+  // The picture's own keys while the logo is shown and the picture has the
+  // focus: an arrow moves the DOS pointer by a two-hundredth of its range
+  // (at least one of its pixels down, two across), which turns the logo a
+  // step; + and - hold the left and right button. Any other key goes to DOS
+  // and so ends the program.
+  const arrows = new Map([["ArrowLeft", [-1, 0]], ["ArrowRight", [1, 0]], ["ArrowUp", [0, -1]], ["ArrowDown", [0, 1]]]);
+  const arrowStep = 1 / 200;
+  // The key codes held down as + or -, with their button.
+  const zoomKeys = new Map();
+
+  function zoomButtonOf(event) {
+    if (event.key === "+" || event.key === "=" || event.code === "NumpadAdd") return 0;
+    if (event.key === "-" || event.key === "_" || event.code === "NumpadSubtract") return 1;
+    return -1;
+  }
+
+  function pictureKey(event, pressed) {
+    if (!pressed) {
+      if (zoomKeys.has(event.code)) {
+        hold(zoomKeys.get(event.code), "key " + event.code, false);
+        zoomKeys.delete(event.code);
+        return true;
+      }
+      return false;
+    }
+    if (event.target !== canvas || phase !== "running" || event.ctrlKey || event.altKey || event.metaKey) return false;
+    const arrow = arrows.get(event.code);
+    if (arrow) {
+      const [x, y] = sent || resetPlace;
+      const clamp = (v) => Math.min(1, Math.max(0, v));
+      moveTo([clamp(x + arrow[0] * arrowStep), clamp(y + arrow[1] * arrowStep)]);
+      return true;
+    }
+    const dosButton = zoomButtonOf(event);
+    if (dosButton < 0) return false;
+    if (!zoomKeys.has(event.code)) {
+      zoomKeys.set(event.code, dosButton);
+      hold(dosButton, "key " + event.code, true);
+    }
+    return true;
+  }
+
   function key(event, pressed) {
     if (event.target instanceof HTMLInputElement || event.target instanceof HTMLButtonElement) return;
+    if (!ci) return;
+    if (pictureKey(event, pressed)) {
+      event.preventDefault();
+      return;
+    }
     const code = keyCodes.get(event.code);
-    if (code === undefined || !ci) return;
+    if (code === undefined) return;
     // Browser shortcuts with Ctrl or the system key keep working.
     if (!event.ctrlKey && !event.metaKey) event.preventDefault();
-    if (pressed) keysDown.add(code);
-    else keysDown.delete(code);
+    if (pressed) {
+      keysDown.add(code);
+      keySinceLine = true;
+    } else if (!keysDown.delete(code)) {
+      return;
+    }
     ci.sendKeyEvent(code, pressed);
   }
 
@@ -264,26 +587,37 @@
     else ci.resume();
   });
 
-  form.addEventListener("submit", function (event) {
-    event.preventDefault();
+  // A start asked for by the visitor (Restart, Enter in the field) gives
+  // the picture the focus, so that keys go to DOS; the first start, at
+  // load, leaves the focus where it is.
+  function submit(byVisitor) {
     const step = stepField.value.trim();
     if (!stepPattern.test(step)) {
       status.value = "A step is a number: digits, a sign, a point, an exponent.";
       return;
     }
-    if (document.activeElement) document.activeElement.blur();
+    if (byVisitor) canvas.focus({ preventScroll: true });
     start(step);
+  }
+
+  form.addEventListener("submit", function (event) {
+    event.preventDefault();
+    submit(true);
   });
 
   // ?step=... chooses the first step.
   const asked = new URLSearchParams(location.search).get("step");
   if (asked !== null) stepField.value = asked;
-  form.requestSubmit();
+  showDevice();
+  submit(false);
 
   // For a look from the browser's console, and for the tests.
   window.zol3dPage = {
     get commandInterface() {
       return ci;
+    },
+    get phase() {
+      return phase;
     },
   };
 })();

@@ -101,7 +101,7 @@ void Scale(benchmark::State& state) {
     const emu::Picture picture = m.scanOut();
     uint32_t colours[256];
     xrgbColours(picture, colours);
-    const native::ScaleTables tables = native::scaleTables(w, h, emu::Picture::width, emu::Picture::height);
+    const native::ScaleTables tables = native::scaleTables(w, h, emu::Picture::graphicsWidth, emu::Picture::graphicsHeight);
     std::vector<uint32_t> pixels(static_cast<size_t>(w) * h);
     for (auto _ : state) {
         native::drawScaled(picture.index.data(), colours, 0, tables, reinterpret_cast<uint8_t*>(pixels.data()),
@@ -126,12 +126,12 @@ void ScaleChangedPart(benchmark::State& state) {
     const emu::Picture picture = m.scanOut();
     uint32_t colours[256];
     xrgbColours(picture, colours);
-    const native::ScaleTables tables = native::scaleTables(w, h, emu::Picture::width, emu::Picture::height);
+    const native::ScaleTables tables = native::scaleTables(w, h, emu::Picture::graphicsWidth, emu::Picture::graphicsHeight);
     std::vector<uint32_t> pixels(static_cast<size_t>(w) * h);
     native::Rect area;
     for (auto _ : state) {
         const native::Rect changed = native::changedArea(picture.index.data(), before.index.data(),
-                                                         emu::Picture::width, emu::Picture::height);
+                                                         emu::Picture::graphicsWidth, emu::Picture::graphicsHeight);
         area = native::windowArea(tables, changed);
         native::drawChanged(picture.index.data(), before.index.data(), colours, tables,
                             reinterpret_cast<uint8_t*>(pixels.data()), static_cast<ptrdiff_t>(w) * 4, changed);

@@ -1,11 +1,14 @@
 /* ZOL3D.COM and the other .COM files: one flat image loaded at offset 100h
    of a 64 KB segment (CS = DS = ES = SS), then the zeroed BSS, then the
-   stack. The start-up code keeps only this much memory. */
+   stack. The start-up code keeps only this much memory; in a block too
+   small for it, the exit sequence runs on a smaller stack above the BSS
+   and keeps only up to that. */
 OUTPUT_FORMAT(binary)
 OUTPUT_ARCH(i386)
 ENTRY(_start)
 
 STACK_SIZE = 0x1000;
+EXIT_STACK_SIZE = 0x200;
 
 SECTIONS
 {
@@ -37,6 +40,8 @@ SECTIONS
         __bss_end = .;
     }
     . = ALIGN(16);
+    __exit_top = . + EXIT_STACK_SIZE;
+    __exit_paragraphs = __exit_top / 16;
     . += STACK_SIZE;
     __stack_top = .;
     __memory_paragraphs = __stack_top / 16;

@@ -140,6 +140,14 @@ const char* environmentValue(const char* name);
 // arguments are on the stack, whatever convention the compiled code uses.
 extern "C" [[gnu::regparm(0)]] void dosExecute(const char* program, const uint8_t* commandTail);
 
+// AH=40h: BX = handle, CX = count, DS:DX = data; AX = bytes written (or an
+// error code with CF set, which callers here do not look at).
+inline uint16_t dosWrite(uint16_t handle, const char* data, uint16_t count) {
+    uint16_t ax = 0x4000;
+    asm volatile("int $0x21" : "+a"(ax), "+c"(count) : "b"(handle), "d"(data) : "memory", "cc");
+    return ax;
+}
+
 // AX=0C01h: empty the type-ahead buffer, then read a key with echo.
 inline void dosFlushAndReadKey() {
     uint16_t ax = 0x0c01;

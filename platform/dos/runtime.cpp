@@ -8,6 +8,10 @@
 // The program's entry, defined by the program that links this run time.
 [[noreturn]] void programMain(int argc, char** argv);
 
+// The exit sequence of the program that has one (ZOL3D.COM's driver). The
+// reference is weak: in the other .COM files it is null.
+[[gnu::weak, noreturn]] void quitToShell();
+
 // The program segment prefix at offset 0 of our segment (com.ld).
 extern "C" const uint8_t psp[256];
 
@@ -76,6 +80,16 @@ extern "C" [[noreturn]] void zolStart() {
     }
     argumentVector[argc] = nullptr;
     programMain(argc, argumentVector);
+}
+
+// Entered by the start-up code instead of zolStart when the memory block
+// cannot hold the program with its BSS and stack, after it wrote DOS's
+// "Not enough memory" line: the program refuses to run as it does for a
+// refused argument, through its exit sequence; one without an exit
+// sequence ends with code 0.
+extern "C" [[noreturn]] void zolShortOfMemory() {
+    if (quitToShell != nullptr) quitToShell();
+    dosTerminate(0);
 }
 
 // The environment block is a list of NAME=value strings, each ended by a

@@ -1,7 +1,8 @@
 // Start-up code and the load-and-execute call of a .COM built with g++ -m16.
 //
-// DOS enters at 100h with CS = DS = ES = SS = the PSP's segment, the whole of
-// the largest free memory block allocated, SP near the top of the segment.
+// DOS enters at 100h with CS = DS = ES = SS = the PSP's segment and the
+// whole of the largest free memory block allocated; the block ends at the
+// segment in PSP:2, which may be well below SS:SP.
 // The compiled code addresses the stack through ESP and returns with retl.
 
         .code16
@@ -10,19 +11,29 @@
         .globl  _start
 _start:
         cld
+        // DOS leaves SP at FFFEh however small the block is: nothing is
+        // pushed until the stack lies inside the block.
+        movw    2, %si
+        movw    %cs, %dx
+        subw    %dx, %si                // the block's size in paragraphs
+        cmpw    $__memory_paragraphs, %si
+        jb      .Lshort
         // The stack goes right above the BSS; the high half of ESP is zero.
         movl    $__stack_top, %esp
+        // Keep only the image, the BSS and the stack, so that a program
+        // started with load-and-execute has the rest (ES = the PSP).
+        movw    $__memory_paragraphs, %bx
+        movb    $0x4a, %ah
+        int     $0x21
+        jc      .Lshort
+        movl    $zolStart, %ebp
+.Lrun:
         // Zero the BSS.
         movw    $__bss_start, %di
         movw    $__bss_end, %cx
         subw    %di, %cx
         xorb    %al, %al
         rep stosb
-        // Keep only the image, the BSS and the stack, so that a program
-        // started with load-and-execute has the rest (ES = the PSP).
-        movw    $__memory_paragraphs, %bx
-        movb    $0x4a, %ah
-        int     $0x21
         // The 387: all exceptions masked, 64-bit significand, round to nearest.
         fninit
         // FS stays on the video window for the whole run.
@@ -35,10 +46,40 @@ _start:
         calll   *(%si)
         addw    $4, %si
         jmp     1b
-2:      calll   zolStart
-        // zolStart does not return; should it, end with code 0.
-        movw    $0x4c00, %ax
+2:      calll   *%ebp
+        // Neither entry returns; should one, end with code 0.
+.Lend:  movw    $0x4c00, %ax
         int     $0x21
+
+        // The block cannot hold the program with its BSS and stack: DOS's
+        // line for it, then the exit sequence, which needs only the image,
+        // the BSS and a small stack above it. In a block too small even for
+        // that, the stack goes to the block's end, where its few bytes can
+        // only land on the image's data, which nothing reads again, and the
+        // program ends after the line.
+.Lshort:
+        movl    $__exit_top, %esp
+        cmpw    $__exit_paragraphs, %si
+        jae     1f
+        movw    %si, %sp
+        shlw    $4, %sp
+1:      movw    $0x4000, %ax            // the line to standard output
+        movw    $1, %bx
+        movw    $notEnoughMemoryLength, %cx
+        movw    $notEnoughMemory, %dx
+        int     $0x21
+        cmpw    $__exit_paragraphs, %si
+        jb      .Lend
+        // Give the rest back, so that the command interpreter may load.
+        movw    $__exit_paragraphs, %bx
+        movb    $0x4a, %ah
+        int     $0x21
+        movl    $zolShortOfMemory, %ebp
+        jmp     .Lrun
+
+notEnoughMemory:
+        .ascii  "Not enough memory\r\n"
+        notEnoughMemoryLength = . - notEnoughMemory
 
 // void dosExecute(const char* program, const uint8_t* commandTail)
 //

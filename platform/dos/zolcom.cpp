@@ -1,6 +1,9 @@
 // ZOL.COM: the logo program's sibling, a text-mode note on what ZOL3D does
 // and how to start it. The logo program runs it through the command
-// interpreter when it ends.
+// interpreter when it ends. The same source is ZOL.COM on DOS and the
+// program of that name that the native build's emulated DOS knows.
+#include "platform/dos/zolcom.h"
+
 #include <cstdint>
 
 #include "platform/platform.h"
@@ -17,18 +20,15 @@ const char note[] =
     "  Move the mouse to turn the logo. Hold the left button to bring it\r\n"
     "  nearer, the right button to send it away. Any key ends it.\r\n";
 
-// INT 21h AH=40h to standard output, so that the note can be redirected.
-void writeOut(const char* text, uint16_t length) {
-    uint16_t ax = 0x4000;
-    asm volatile("int $0x21"
-                 : "+a"(ax), "+c"(length)
-                 : "b"(uint16_t{1}), "d"(text)
-                 : "memory", "cc");
-}
-
 }  // namespace
 
-[[noreturn]] void programMain(int, char**) {
-    writeOut(note, sizeof note - 1);
+// To standard output (handle 1), so that the note can be redirected.
+void zolComMain(int, char**) {
+    dosWrite(1, note, sizeof note - 1);
     dosTerminate(0);
 }
+
+#if defined(ZOL_DOS)
+// The run time's entry.
+[[noreturn]] void programMain(int argc, char** argv) { zolComMain(argc, argv); }
+#endif

@@ -208,6 +208,21 @@ uint8_t readInputStatus(Machine& m) {
     return bits;
 }
 
+}  // namespace adapter
+
+void Machine::runToNextRetrace() {
+    const uint64_t framesBefore = frames;
+    while (frames == framesBefore) {
+        // As a read of 3DAh moves the clock, without the read's side effect
+        // on the attribute flip-flop.
+        const bool flipFlop = attributeIndexState;
+        adapter::readInputStatus(*this);
+        attributeIndexState = flipFlop;
+    }
+}
+
+namespace adapter {
+
 void fillVideo(Machine& m, uint16_t offset, uint32_t value, unsigned size, uint32_t count) {
     if (m.textMode) return;
     const unsigned mapMask = m.sequencer[seqMapMask] & allPlanes;
@@ -367,6 +382,7 @@ void setVideoMode(Machine& m, uint8_t mode) {
     for (auto& plane : m.planes) plane.fill(0);
     m.videoMode = mode;
     m.textMode = !graphics;
+    if (!graphics) loadTextMode(m);
 }
 
 }  // namespace adapter
@@ -415,17 +431,20 @@ void Machine::scanOut(Picture& picture) const {
         picture.palette[i] = {widen(dac[i][0]), widen(dac[i][1]), widen(dac[i][2])};
     }
     if (textMode) {
-        picture.index.fill(0);
+        adapter::scanOutText(*this, picture);
         return;
     }
+    if (picture.width != Picture::graphicsWidth || picture.height != Picture::graphicsHeight)
+        picture.resize(Picture::graphicsWidth, Picture::graphicsHeight);
     if (!(attributeIndex & attrDisplayOn)) {
         // Palette access by the processor: the screen shows the overscan colour.
-        picture.index.fill(attribute[attrOverscanColour]);
+        std::fill(picture.index.begin(), picture.index.end(), attribute[attrOverscanColour]);
         return;
     }
     const unsigned scan = (crtc[crtcMaximumScanLine] & scanLineCountMask) + 1u;
     unsigned rows = 400u / scan / ((crtc[crtcMaximumScanLine] & scanLineDouble) ? 2u : 1u);
-    if (rows > Picture::height) rows = Picture::height;
+    constexpr unsigned width = Picture::graphicsWidth;
+    if (rows > Picture::graphicsHeight) rows = Picture::graphicsHeight;
     const unsigned pan = (attribute[attrPelPanning] & 0x0Fu) / 2u;
     const unsigned lineStep = crtc[crtcOffset] * 2u;
     unsigned shift = 1;  // word mode
@@ -435,16 +454,16 @@ void Machine::scanOut(Picture& picture) const {
         shift = 0;       // byte mode
     for (unsigned r = 0; r < rows; ++r) {
         const unsigned lineStart = latchedStartAddress + r * lineStep;
-        uint8_t* out = &picture.index[r * Picture::width];
+        uint8_t* out = &picture.index[r * width];
         if (pan % 4 == 0) {
             // Four pixels of one address, planes 0 to 3, at a time.
             const unsigned first = lineStart + pan / 4;
-            if (shift == 0 && (first & 0xFFFFu) + Picture::width / 4 <= 65536u) {
+            if (shift == 0 && (first & 0xFFFFu) + width / 4 <= 65536u) {
                 const unsigned a = first & 0xFFFFu;
-                interleavePlanes(&planes[0][a], &planes[1][a], &planes[2][a], &planes[3][a], out, Picture::width / 4);
+                interleavePlanes(&planes[0][a], &planes[1][a], &planes[2][a], &planes[3][a], out, width / 4);
                 continue;
             }
-            for (unsigned k = 0; k < Picture::width / 4; ++k) {
+            for (unsigned k = 0; k < width / 4; ++k) {
                 const uint16_t address = static_cast<uint16_t>(static_cast<uint16_t>(first + k) << shift);
                 const uint32_t v = uint32_t{planes[0][address]} | uint32_t{planes[1][address]} << 8 |
                                    uint32_t{planes[2][address]} << 16 | uint32_t{planes[3][address]} << 24;
@@ -452,7 +471,7 @@ void Machine::scanOut(Picture& picture) const {
             }
             continue;
         }
-        for (unsigned c = 0; c < Picture::width; ++c) {
+        for (unsigned c = 0; c < width; ++c) {
             const unsigned column = c + pan;
             const uint16_t counter = static_cast<uint16_t>(lineStart + column / 4);
             const uint16_t address = static_cast<uint16_t>(counter << shift);
@@ -460,7 +479,7 @@ void Machine::scanOut(Picture& picture) const {
         }
     }
     // Below the last row the screen is black.
-    std::fill(picture.index.begin() + rows * Picture::width, picture.index.end(), uint8_t{0});
+    std::fill(picture.index.begin() + rows * width, picture.index.end(), uint8_t{0});
 }
 
 }  // namespace emu

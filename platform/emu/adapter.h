@@ -35,8 +35,20 @@ inline void storeVideoByte(Machine& m, uint16_t offset, uint8_t value) {
 // same memory as count * size calls of storeVideoByte, a plane at a time.
 void fillVideo(Machine& m, uint16_t offset, uint32_t value, unsigned size, uint32_t count);
 
-// INT 10h AH=00h: load the registers of a BIOS mode (13h or 03h).
+// INT 10h AH=00h: load the registers of a BIOS mode (13h or 03h), with
+// memory as the BIOS leaves it (the text mode's blank screen and font).
 void setVideoMode(Machine& m, uint8_t mode);
+
+// The text mode (text.cpp). loadTextMode: the mode set's blank screen of
+// grey on black, the font in plane 2, the cursor home. setCursorLocation:
+// the CRTC's cursor location from the BIOS's cursor (as INT 10h AH=02h
+// leaves it). teletype: INT 10h AH=0Eh on page 0: the character at the
+// cursor, or the bell, backspace, line feed and carriage return, scrolling
+// at the last row. scanOutText: the text mode's part of Machine::scanOut.
+void loadTextMode(Machine& m);
+void setCursorLocation(Machine& m);
+void teletype(Machine& m, uint8_t c);
+void scanOutText(const Machine& m, Picture& picture);
 
 // Input Status 1 at the current time; then the clock moves to the next edge.
 uint8_t readInputStatus(Machine& m);

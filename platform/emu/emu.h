@@ -8,9 +8,11 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "platform/emu/keyboard.h"
 #include "platform/platform.h"
 
 namespace emu {
@@ -41,6 +43,8 @@ enum class Op : uint8_t {
     SwitchChar,
     Environment,
     Execute,
+    Write,
+    Teletype,
     FlushAndReadKey,
     Terminate,
     // An access the emulated PC took but does not model as a real PC would
@@ -106,6 +110,17 @@ struct Event {
     static constexpr Event environment(bool set) { return {Op::Environment, 0, set ? 1u : 0u, 0}; }
     // value = index into Machine::executions
     static constexpr Event execute(uint32_t index) { return {Op::Execute, 0, index, 0}; }
+    // DOS write to a handle: address = handle, value = index into
+    // Machine::writes (the bytes), count = bytes asked for
+    static constexpr Event write(uint16_t handle, uint32_t index, uint32_t bytes) {
+        return {Op::Write, handle, index, bytes};
+    }
+    // The BIOS's teletype output of one character (INT 10h AH=0Eh), as the
+    // emulated DOS's console writes the screen: value = the character,
+    // address = the cursor's row << 8 | column after it
+    static constexpr Event teletype(uint8_t c, uint8_t row, uint8_t column) {
+        return {Op::Teletype, static_cast<uint16_t>(row << 8 | column), c, 0};
+    }
     // value = the character read (0 at end of input)
     static constexpr Event flushAndReadKey(uint8_t c) { return {Op::FlushAndReadKey, 0, c, 0}; }
     static constexpr Event terminate(uint8_t code) { return {Op::Terminate, 0, code, 0}; }
@@ -129,15 +144,30 @@ struct Rgb {
     bool operator==(const Rgb&) const = default;
 };
 
-// The 320 x 200 picture of one frame, as palette indices and the DAC's
-// colours widened from 6 to 8 bits as (v << 2) | (v >> 4).
+// One frame's picture as the screen shows it: palette indices, rows top
+// down, and the DAC's colours widened from 6 to 8 bits as (v << 2) | (v >> 4).
+// The 256-colour mode shows 320 x 200 pixels; the 80 x 25 text mode 720 x
+// 400 dots (characters of 9 x 16 dots; 640 x 400 with 8-dot characters).
 struct Picture {
-    static constexpr int width = 320;
-    static constexpr int height = 200;
-    std::array<uint8_t, width * height> index{};
+    static constexpr int graphicsWidth = 320;
+    static constexpr int graphicsHeight = 200;
+    static constexpr int textWidth = 720;
+    static constexpr int textHeight = 400;
+    int width = graphicsWidth;
+    int height = graphicsHeight;
+    std::vector<uint8_t> index = std::vector<uint8_t>(size_t{graphicsWidth} * graphicsHeight);
     std::array<Rgb, 256> palette{};
-    uint8_t at(int x, int y) const { return index[y * width + x]; }
+
+    // A picture of w x h, all index 0.
+    void resize(int w, int h) {
+        width = w;
+        height = h;
+        index.assign(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
+    }
+    bool isGraphics() const { return width == graphicsWidth && height == graphicsHeight; }
+    uint8_t at(int x, int y) const { return index[static_cast<size_t>(y) * static_cast<size_t>(width) + x]; }
     Rgb rgbAt(int x, int y) const { return palette[at(x, y)]; }
+    bool operator==(const Picture&) const = default;
 };
 
 // Any RGB picture, rows top down.
@@ -156,18 +186,37 @@ bool writeRgbPng(const RgbImage& image, const std::string& path);
 bool writePgm(const Picture& picture, const std::string& path);   // binary PGM of indices
 
 // Thrown by dosTerminate: the front end or test catches it to end the run.
+// A program that the emulated DOS runs as a child ends the same way, and
+// the DOS catches it and goes back to its parent.
 struct ProgramExit {
     int code;
 };
 
-// A load-and-execute request as the program made it.
+// DOS error codes the emulated DOS gives.
+inline constexpr uint16_t dosFileNotFound = 0x02;
+inline constexpr uint16_t dosInvalidHandle = 0x06;
+
+// A load-and-execute request as the program (depth 0) or the command
+// interpreter it ran (depth 1) made it, and what came of it.
 struct Execution {
     std::string program;
     std::string commandTail;             // the text between length byte and CR
     uint8_t lengthByte = 0;
     std::vector<std::string> arguments;  // the tail's words
-    bool ran = false;                    // the program was started and waited for
+    int depth = 0;
+    bool ran = false;                    // the program was found, started and waited for
+    uint16_t error = 0;                  // when it was not: the DOS error code the call gave
+    int exitCode = -1;                   // when it ran: its return code
 };
+
+// A program the emulated DOS knows by name: its entry point, which ends by
+// dosTerminate (or returns, as with return code 0).
+using DosProgram = void (*)(int argc, char** argv);
+
+// The command interpreter of the emulated DOS, its own.
+inline constexpr const char* commandInterpreter = "C:\\COMMAND.COM";
+// Where the logo program's sibling lies, beside it in the current folder.
+inline constexpr const char* noteProgram = "C:\\ZOL.COM";
 
 enum class ClockMode {
     Virtual,   // each read of 3DAh jumps to the next edge of its bits
@@ -229,14 +278,31 @@ struct MachineState {
     // call, as on an EGA or a Hercules card).
     DisplayCombination displayCombination{0x1A, 0x08};
 
-    // ---- keyboard, mouse, DOS --------------------------------------------
-    std::deque<uint8_t> keys;            // BIOS keyboard buffer
+    // ---- keyboard and mouse ----------------------------------------------
+    // The BIOS keyboard buffer: a word a keystroke, the scan code in the
+    // high byte and the character (or 00h, E0h for the extended keys) in the
+    // low one. Like the BIOS's, it holds 15 and drops what comes beyond.
+    std::deque<uint16_t> keys;
+    static constexpr size_t keyBufferSize = 15;
+    keyboard::BiosKeyboard keyboard;     // the shift state that INT 09h keeps
     bool mousePresent = true;
     int mouseX = 0, mouseY = 0;          // driver coordinates, 0..639 x 0..199
     uint16_t mouseButtons = 0;           // bit 0 left, bit 1 right, bit 2 middle
-    std::vector<Execution> executions;
-    bool runPrograms = true;             // dosExecute really starts the program
+
+    // ---- the BIOS's text screen --------------------------------------------
+    // The cursor of page 0 as the BIOS keeps it (0040:0050 column, 0040:0051
+    // row); the CRTC's cursor location follows it.
     int cursorRow = 0, cursorColumn = 0;
+
+    // ---- DOS ----------------------------------------------------------------
+    // The environment every program gets, NAME=value a string.
+    std::vector<std::string> environment{std::string("COMSPEC=") + commandInterpreter, "PATH=C:\\DOS",
+                                         "PROMPT=$P$G"};
+    std::vector<Execution> executions;
+    std::vector<std::string> writes;     // the bytes of each DOS write, in order
+    std::string console;                 // every byte written to the console
+    std::string consoleLine;             // the console's line not yet ended by a line feed
+    int depth = 0;                       // 0: the program runs; 1 or more: a child of it
     bool terminated = false;
     int exitCode = -1;
 };
@@ -246,29 +312,57 @@ struct MachineHooks {
     std::function<void()> onKeyPoll;                 // before each INT 16h AH=01h answer
     std::function<void(const Picture&)> onFrame;     // at each vertical retrace, picture scanned out
     std::function<void(uint8_t mode)> onModeSet;     // after each BIOS set-mode call
-    std::function<const char*(const char*)> getEnvironment;  // default: the process environment
-    std::function<int()> readKey;                    // default: the terminal (see dosFlushAndReadKey)
+    // DOS's key wait with the keyboard buffer empty: runs the PC until a key
+    // is in the buffer (or ends the run by an exception). Without it the
+    // wait reads 00h at once, as at the end of redirected input.
+    std::function<void()> waitForKey;
+    // Each line the console shows, as it is ended by a line feed (without
+    // CR or LF), and a line left open when the program ends.
+    std::function<void(const std::string& line)> onConsoleLine;
+    // The programs the emulated DOS can load by their full names (C:\ZOL.COM),
+    // beside its own command interpreter.
+    std::map<std::string, DosProgram> programs;
 };
 
 struct Machine : MachineState, MachineHooks {
     // Power-on: a fresh MachineState (memory zero, default registers, log
-    // empty, clockMode, logging, runPrograms and mousePresent at their
+    // empty, clockMode, logging, mousePresent and the environment at their
     // defaults), then text mode 3 as the BIOS leaves it. Hooks are kept.
     void reset();
     MachineHooks& hooks() { return *this; }
 
-    // What the screen shows now: the planes read from the latched start
-    // address with the current line length, addressing mode and pel panning,
-    // through the DAC. Black while the text mode is on; the overscan colour
-    // (attribute 11h) while bit 5 of the attribute index (display on) is clear.
+    // What the screen shows now. In the 256-colour mode, 320 x 200: the
+    // planes read from the latched start address with the current line
+    // length, addressing mode and pel panning. In the text mode, 720 x 400
+    // (640 with 8-dot characters): characters and attributes from planes 0
+    // and 1, glyphs from plane 2, the colours through the Attribute
+    // Controller, the blink attribute and the cursor in their phase of this
+    // frame. Both through the DAC; the overscan colour (attribute 11h) while
+    // bit 5 of the attribute index (display on) is clear.
     Picture scanOut() const;
     // The same into `picture`, every byte of it written (a picture kept from
-    // frame to frame is not cleared first).
+    // frame to frame is not cleared first), resized to the mode's size.
     void scanOut(Picture& picture) const;
+
+    // The text mode's memory as a program sees it at B800:offset: even
+    // offsets the characters (plane 0), odd ones the attributes (plane 1).
+    uint8_t textMemory(uint16_t offset) const;
+
+    // Runs the emulated time to the start of the next vertical retrace (the
+    // clock's way: at once on the virtual clock, by the wall clock in real
+    // time), which shows a frame; for waits that read no port.
+    void runToNextRetrace();
 
     // Mouse input from a front end or script: clamped to the driver's range.
     void setMouse(int x, int y, uint16_t buttons);
-    void pressKey(uint8_t key = ' ');
+    // A keystroke into the keyboard buffer, as the BIOS stores it (scan code
+    // << 8 | character); the space bar by default. False when the buffer is
+    // full and the keystroke is lost.
+    bool pressKey(uint16_t word = 0x3920);
+    // A key pressed or let go, as the keyboard controller delivers it: the
+    // BIOS's translation puts what it gives into the buffer (Ctrl+Break
+    // empties the buffer first).
+    void keyEvent(keyboard::KeyEvent e);
 
     void clearLog() { log.clear(); }
 
@@ -281,15 +375,6 @@ struct Machine : MachineState, MachineHooks {
 };
 
 Machine& machine();
-
-// The terminal of the final key wait (dosFlushAndReadKey puts standard input
-// into character mode while it waits), for a front end's signal handlers;
-// both are async-signal-safe. restoreConsole puts back the settings from
-// before the wait if the wait has changed them; resumeConsoleWait puts the
-// character mode back while the wait is on (after the process was stopped
-// and its shell restored its own settings).
-void restoreConsole();
-void resumeConsoleWait();
 
 // The BIOS's default 256-colour table, loaded by the mode 13h set (6-bit).
 const std::array<std::array<uint8_t, 3>, 256>& defaultPalette();

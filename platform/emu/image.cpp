@@ -59,9 +59,13 @@ bool writePng(const Picture& picture, const std::string& path) {
     std::array<png_color, 256> palette{};
     for (size_t i = 0; i < palette.size(); ++i)
         palette[i] = {picture.palette[i].r, picture.palette[i].g, picture.palette[i].b};
-    std::array<png_const_bytep, Picture::height> rows{};
-    for (int y = 0; y < Picture::height; ++y) rows[y] = &picture.index[static_cast<size_t>(y) * Picture::width];
-    return writeRows(path, Picture::width, Picture::height, PNG_COLOR_TYPE_PALETTE, palette.data(),
+    if (picture.width <= 0 || picture.height <= 0 ||
+        picture.index.size() != static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height))
+        return false;
+    std::vector<png_const_bytep> rows(static_cast<size_t>(picture.height));
+    for (int y = 0; y < picture.height; ++y)
+        rows[static_cast<size_t>(y)] = &picture.index[static_cast<size_t>(y) * static_cast<size_t>(picture.width)];
+    return writeRows(path, picture.width, picture.height, PNG_COLOR_TYPE_PALETTE, palette.data(),
                      static_cast<int>(palette.size()), rows.data());
 }
 
@@ -80,7 +84,7 @@ bool writeRgbPng(const RgbImage& image, const std::string& path) {
 bool writePgm(const Picture& picture, const std::string& path) {
     File file(std::fopen(path.c_str(), "wb"));
     if (!file) return false;
-    std::fprintf(file.get(), "P5 %d %d 255\n", Picture::width, Picture::height);
+    std::fprintf(file.get(), "P5 %d %d 255\n", picture.width, picture.height);
     const size_t n = picture.index.size();
     if (std::fwrite(picture.index.data(), 1, n, file.get()) != n) return false;
     return std::fflush(file.get()) == 0 && !std::ferror(file.get());

@@ -27,6 +27,8 @@ const char* opName(Op op) {
     case Op::SwitchChar: return "SwitchChar";
     case Op::Environment: return "Environment";
     case Op::Execute: return "Execute";
+    case Op::Write: return "Write";
+    case Op::Teletype: return "Teletype";
     case Op::FlushAndReadKey: return "FlushAndReadKey";
     case Op::Terminate: return "Terminate";
     case Op::Unmodelled: return "Unmodelled";

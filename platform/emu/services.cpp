@@ -1,23 +1,12 @@
 // The machine interface of platform/platform.h over the emulated PC, and the
 // BIOS, DOS and mouse services behind it.
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <termios.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <atomic>
-#include <cerrno>
 #include <cmath>
-#include <csignal>
-#include <cstdio>
-#include <cstdlib>
+#include <cstring>
 
 #include "platform/emu/adapter.h"
-
-extern char** environ;
+#include "platform/emu/dos.h"
 
 namespace emu {
 
@@ -25,35 +14,7 @@ namespace {
 
 bool graphicsMouseRange(const Machine& m) { return m.videoMode == 0x13; }
 
-// The terminal settings of the final key wait: from before it, and its
-// character mode. consoleChanged: the terminal may differ from
-// consoleBefore; consoleWaits: the character mode is wanted. Each flag is
-// set only once the settings it stands for are stored.
-termios consoleBefore{};
-termios consoleWaiting{};
-volatile sig_atomic_t consoleChanged = 0;
-volatile sig_atomic_t consoleWaits = 0;
-
-// One byte of standard input, -1 at its end or on an error; a signal
-// handled meanwhile does not end the read.
-int readOneByte() {
-    unsigned char ch = 0;
-    ssize_t n;
-    do {
-        n = read(STDIN_FILENO, &ch, 1);
-    } while (n < 0 && errno == EINTR);
-    return n == 1 ? ch : -1;  // -1 at end of input
-}
-
 }  // namespace
-
-void restoreConsole() {
-    if (consoleChanged) tcsetattr(STDIN_FILENO, TCSANOW, &consoleBefore);
-}
-
-void resumeConsoleWait() {
-    if (consoleWaits) tcsetattr(STDIN_FILENO, TCSANOW, &consoleWaiting);
-}
 
 Machine& machine() {
     static Machine* const instance = [] {
@@ -82,7 +43,18 @@ void Machine::setMouse(int x, int y, uint16_t buttons) {
     mouseButtons = buttons;
 }
 
-void Machine::pressKey(uint8_t key) { keys.push_back(key); }
+void Machine::keyEvent(keyboard::KeyEvent e) {
+    const std::optional<uint16_t> word = keyboard.event(e);
+    if (!word) return;
+    if (*word == 0x0000) keys.clear();  // Ctrl+Break
+    pressKey(*word);
+}
+
+bool Machine::pressKey(uint16_t word) {
+    if (keys.size() >= keyBufferSize) return false;  // the BIOS beeps and drops it
+    keys.push_back(word);
+    return true;
+}
 
 }  // namespace emu
 
@@ -165,12 +137,12 @@ void biosSetVideoMode(uint8_t mode) {
 void biosSetCursor(uint8_t page, uint8_t row, uint8_t column) {
     auto& m = emu::machine();
     m.record(Event::setCursor(page, row, column));
+    // Page 0 is the only one the text mode shows here; the BIOS keeps the
+    // others' cursors apart and leaves the CRTC's alone for them.
+    if (page != 0) return;
     m.cursorRow = row;
     m.cursorColumn = column;
-    if (isatty(STDOUT_FILENO)) {
-        std::printf("\x1b[%d;%dH", row + 1, column + 1);
-        std::fflush(stdout);
-    }
+    emu::adapter::setCursorLocation(m);
 }
 
 DisplayCombination biosDisplayCombination() {
@@ -179,9 +151,13 @@ DisplayCombination biosDisplayCombination() {
     return m.displayCombination;
 }
 
+// The keystrokes of the enhanced keyboard that the 83/84-key keyboard's
+// BIOS never gave (F11, Alt+Tab, ...) are taken out unreported, as an
+// IBM-compatible BIOS's AH=01h does.
 bool biosKeyWaiting() {
     auto& m = emu::machine();
     if (m.onKeyPoll) m.onKeyPoll();
+    while (!m.keys.empty() && emu::keyboard::enhancedOnly(m.keys.front())) m.keys.pop_front();
     const bool waiting = !m.keys.empty();
     m.record(Event::keyWaiting(waiting));
     return waiting;
@@ -218,7 +194,7 @@ char dosSwitchChar() {
 
 const char* environmentValue(const char* name) {
     auto& m = emu::machine();
-    const char* value = m.getEnvironment ? m.getEnvironment(name) : std::getenv(name);
+    const char* value = emu::dos::environmentValue(m, name);
     m.record(Event::environment(value != nullptr));
     return value;
 }
@@ -227,6 +203,7 @@ void dosExecute(const char* program, const uint8_t* commandTail) {
     auto& m = emu::machine();
     emu::Execution e;
     e.program = program ? program : "";
+    e.depth = m.depth;
     if (commandTail) {
         e.lengthByte = commandTail[0];
         // The tail's text ends at the carriage return, at most 126 characters.
@@ -243,75 +220,49 @@ void dosExecute(const char* program, const uint8_t* commandTail) {
         }
     }
     if (!word.empty()) e.arguments.push_back(word);
-
-    if (m.runPrograms && !e.program.empty()) {
-        std::vector<char*> argv;
-        argv.push_back(e.program.data());
-        for (auto& a : e.arguments) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        std::fflush(nullptr);
-        pid_t pid = 0;
-        if (posix_spawn(&pid, e.program.c_str(), nullptr, nullptr, argv.data(), environ) == 0) {
-            int status = 0;
-            pid_t r;
-            do {
-                r = waitpid(pid, &status, 0);
-            } while (r < 0 && errno == EINTR);
-            e.ran = r == pid;
-        }
-    }
     m.executions.push_back(std::move(e));
-    m.record(Event::execute(static_cast<uint32_t>(m.executions.size() - 1)));
+    const size_t index = m.executions.size() - 1;
+    // Logged before the program runs, so that its own calls follow.
+    m.record(Event::execute(static_cast<uint32_t>(index)));
+    emu::dos::execute(m, index);
 }
 
+uint16_t dosWrite(uint16_t handle, const char* data, uint16_t count) {
+    auto& m = emu::machine();
+    m.writes.emplace_back(data, count);
+    m.record(Event::write(handle, static_cast<uint32_t>(m.writes.size() - 1), count));
+    // Handles 0 to 2 are the console; nothing else is open.
+    if (handle > 2) return 0;
+    emu::dos::consoleWrite(m, data, count);
+    return count;
+}
+
+// The type-ahead goes, then the next key is waited for and echoed on the
+// screen (an extended key reads as 00h and shows nothing).
 void dosFlushAndReadKey() {
     auto& m = emu::machine();
     m.keys.clear();
-    int c = 0;
-    if (m.readKey) {
-        c = m.readKey();
-    } else if (isatty(STDIN_FILENO)) {
-        std::fflush(stdout);
-        termios saved{};
-        const bool haveSettings = tcgetattr(STDIN_FILENO, &saved) == 0;
-        tcflush(STDIN_FILENO, TCIFLUSH);
-        if (haveSettings) {
-            termios raw = saved;
-            raw.c_lflag &= ~static_cast<tcflag_t>(ICANON);
-            raw.c_lflag |= ECHO;
-            raw.c_cc[VMIN] = 1;
-            raw.c_cc[VTIME] = 0;
-            emu::consoleBefore = saved;
-            emu::consoleWaiting = raw;
-            std::atomic_signal_fence(std::memory_order_seq_cst);
-            emu::consoleChanged = 1;
-            emu::consoleWaits = 1;
-            tcsetattr(STDIN_FILENO, TCSANOW, &raw);
-        }
-        c = emu::readOneByte();
-        if (haveSettings) {
-            emu::consoleWaits = 0;
-            std::atomic_signal_fence(std::memory_order_seq_cst);
-            tcsetattr(STDIN_FILENO, TCSANOW, &saved);
-            emu::consoleChanged = 0;
-        }
-    } else {
-        // Not a terminal: DOS still echoes the character to standard output.
-        c = emu::readOneByte();
-        if (c >= 0) {
-            std::fputc(c, stdout);
-            std::fflush(stdout);
-        }
+    if (m.keys.empty() && m.waitForKey) m.waitForKey();
+    uint8_t c = 0;
+    if (!m.keys.empty()) {
+        c = static_cast<uint8_t>(emu::keyboard::compatibleForm(m.keys.front()));
+        m.keys.pop_front();
     }
-    if (c < 0) c = 0;
-    m.record(Event::flushAndReadKey(static_cast<uint8_t>(c)));
+    if (c != 0) {
+        emu::adapter::teletype(m, c);
+        m.record(Event::teletype(c, static_cast<uint8_t>(m.cursorRow), static_cast<uint8_t>(m.cursorColumn)));
+    }
+    m.record(Event::flushAndReadKey(c));
 }
 
 void dosTerminate(uint8_t code) {
     auto& m = emu::machine();
     m.record(Event::terminate(code));
-    m.terminated = true;
-    m.exitCode = code;
+    emu::dos::flushConsole(m);
+    if (m.depth == 0) {
+        m.terminated = true;
+        m.exitCode = code;
+    }
     throw emu::ProgramExit{code};
 }
 

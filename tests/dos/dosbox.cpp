@@ -64,11 +64,13 @@ void Session::writeFile(const std::string& name, const std::string& text) {
 
 std::string Session::log() const { return testsupport::readText(root_ + "/dosbox.log"); }
 
-bool Session::start(const Xvfb& x, const std::vector<std::string>& autoexec, const std::string& machine) {
+bool Session::start(const Xvfb& x, const std::vector<std::string>& autoexec, const std::string& machine,
+                    const std::string& config) {
     displayName_ = x.display();
     std::ostringstream conf;
     conf << "[dosbox]\ncaptures=" << captures_ << "\n";
     if (!machine.empty()) conf << "machine=" << machine << "\n";
+    conf << config;
     conf << "[autoexec]\nmount c \"" << drive_ << "\"\nc:\n";
     for (const auto& line : autoexec) conf << line << "\n";
     conf << "exit\n";

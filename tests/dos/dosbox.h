@@ -20,6 +20,11 @@ namespace dosbox {
 using Clock = std::chrono::steady_clock;
 using testsupport::Seconds;
 
+// How long DOSBox may take from its start to the program's first picture:
+// its start, its autoexec and the program's mode set take what a busy
+// machine gives them, so the tests' own deadlines start from that picture.
+inline constexpr Seconds toProgramLimit{180};
+
 // The shared private Xvfb, with the first pointer motion spent (it can be
 // lost right after the server starts) in the corner far from the window.
 class Xvfb : public testsupport::Xvfb {
@@ -42,8 +47,10 @@ public:
 
     // Starts DOSBox with the autoexec "mount c <drive>", "c:", the lines and
     // "exit", and waits for its window. machine, when given, replaces the
-    // shared configuration's machine type (svga_s3).
-    bool start(const Xvfb& x, const std::vector<std::string>& autoexec, const std::string& machine = "");
+    // shared configuration's machine type (svga_s3); config, when given, is
+    // more of the session's configuration (sections and settings).
+    bool start(const Xvfb& x, const std::vector<std::string>& autoexec, const std::string& machine = "",
+               const std::string& config = "");
     bool running();
     // Waits for DOSBox to end by itself; false on timeout.
     bool waitExit(Seconds timeout);

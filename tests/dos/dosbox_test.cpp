@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -100,7 +101,7 @@ std::string indexDifferences(const IndexedImage& shot, const IndexedImage& expec
 // to start, run its autoexec and reach the program's mode 13h depends on how
 // busy the machine is, and has a limit of its own.
 ::testing::AssertionResult awaitPicture(Session& session, const Expected& expected, IndexedImage& shot,
-                                        Seconds timeout = Seconds(30), Seconds toMode13h = Seconds(180)) {
+                                        Seconds timeout = Seconds(30), Seconds toMode13h = dosbox::toProgramLimit) {
     auto deadline = dosbox::Clock::now() + toMode13h;
     bool inMode13h = false;
     std::string last = "no screenshot";
@@ -213,8 +214,9 @@ protected:
     // The text mode in the screenshot: 80 x 25 cells (of 8 x 16 pixels on a
     // VGA, 8 x 14 on an EGA, 9 x 14 on a Hercules card). The fixture wrote
     // "q" at row 0; the echo of the final 'q' is the same glyph at row 23,
-    // column 0, and the rows between are empty.
-    void expectEchoOnRow23() {
+    // column 0, and the rows between are empty. Without the fixture's
+    // sample (sample false) row 0 is empty too and the echo is a glyph.
+    void expectEchoOnRow23(bool sample = true) {
         std::string path = session.screenshot();
         ASSERT_FALSE(path.empty()) << session.error();
         const IndexedImage shot = ts::readIndexedPng(path);
@@ -230,9 +232,13 @@ protected:
             return pixels;
         };
         const std::vector<uint8_t> blank = cell(10, 40);
-        EXPECT_NE(cell(0, 0), blank) << "the fixture's sample letter is missing";
-        EXPECT_EQ(cell(23, 0), cell(0, 0)) << "no echo of the key at row 23, column 0";
-        for (int row = 1; row < 23; ++row) {
+        if (sample) {
+            EXPECT_NE(cell(0, 0), blank) << "the fixture's sample letter is missing";
+            EXPECT_EQ(cell(23, 0), cell(0, 0)) << "no echo of the key at row 23, column 0";
+        } else {
+            EXPECT_NE(cell(23, 0), blank) << "no echo of the key at row 23, column 0";
+        }
+        for (int row = sample ? 1 : 0; row < 23; ++row) {
             for (int column = 0; column < 80; ++column) {
                 if (cell(row, column) != blank) {
                     ADD_FAILURE() << "text at row " << row << ", column " << column;
@@ -406,5 +412,187 @@ TEST_F(DosBoxTest, ReleaseArchiveRunsAsUnpacked) {
     ASSERT_TRUE(session.key("space"));
     EXPECT_TRUE(session.waitExit(Seconds(30)));
 }
+
+// ---- short of memory --------------------------------------------------------
+
+// What ZOL3D.COM needs, in paragraphs, from the linker's map: the block it
+// keeps to run (the PSP, the image, the BSS and the stack), the smaller one
+// in which its exit sequence runs, and what DOS needs to load the file at
+// all (the PSP and the image).
+struct MemoryNeeds {
+    unsigned run = 0;
+    unsigned exitSequence = 0;
+    unsigned load = 0;
+};
+
+::testing::AssertionResult memoryNeeds(MemoryNeeds& needs) {
+    const std::string map = ts::readText(std::string(ZOL3D_COM) + ".map");
+    auto symbol = [&](const char* name, unsigned& value) {
+        std::smatch m;
+        if (!std::regex_search(map, m, std::regex(std::string("0x([0-9a-f]+) +") + name + " = "))) return false;
+        value = unsigned(std::stoul(m[1], nullptr, 16));
+        return true;
+    };
+    if (!symbol("__memory_paragraphs", needs.run) || !symbol("__exit_paragraphs", needs.exitSequence)) {
+        return ::testing::AssertionFailure() << "no __memory_paragraphs or __exit_paragraphs in " << ZOL3D_COM << ".map";
+    }
+    needs.load = unsigned((0x100 + std::filesystem::file_size(ZOL3D_COM) + 15) / 16);
+    return ::testing::AssertionSuccess();
+}
+
+// BLOCK.COM's line: the block in paragraphs and the command tail; false
+// when the file is not there (yet) or not complete.
+bool readBlockLine(const std::string& path, unsigned& block, std::string& tail) {
+    const std::string text = ts::readText(path);
+    std::smatch m;
+    if (!std::regex_match(text, m, std::regex("block ([0-9A-F]{4}) tail \\[(.*)\\]\r\n"))) return false;
+    block = unsigned(std::stoul(m[1], nullptr, 16));
+    tail = m[2];
+    return true;
+}
+
+// The lines of a file of CR LF lines other than LOADFIX's own
+// ("N kb allocated." and "N kb freed.").
+std::vector<std::string> linesBesidesLoadfix(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!std::regex_match(line, std::regex("[0-9]+ kb (allocated|freed)\\."))) lines.push_back(line);
+    }
+    return lines;
+}
+
+// DOSBox with no upper, extended or expanded memory, so that LOADFIX takes
+// conventional memory away kilobyte by kilobyte; the block a program gets
+// shrinks by 64 paragraphs with each. The batch files of the survey and of
+// the cases have the same environment up to the run, and BLOCK.COM's name
+// is as long as ZOL3D.COM's, so that DOS's copy of the environment (which
+// ends with the program's path) takes the same room before each.
+const char* const conventionalOnly = "[dos]\nxms=false\nems=false\numb=false\n";
+
+std::vector<std::string> memoryPrelude() {
+    return {"@echo off", "VIDLOG.COM", "set COMSPEC=C:\\BLOCK.COM"};
+}
+
+enum class Shortage { None, Stack, ExitSequence };
+
+struct MemoryCase {
+    const char* name;
+    Shortage shortage;
+};
+
+void PrintTo(const MemoryCase& c, std::ostream* out) { *out << c.name; }
+
+class DosBoxMemoryTest : public DosBoxTest, public ::testing::WithParamInterface<MemoryCase> {
+protected:
+    // The block BLOCK.COM gets under LOADFIX -1, measured once.
+    unsigned surveyBlock() {
+        static unsigned block = 0;
+        if (block == 0) {
+            Session survey;
+            survey.copyIn(VIDLOG_COM, "VIDLOG.COM");
+            survey.copyIn(BLOCK_COM, "BLOCK.COM");
+            std::vector<std::string> lines = memoryPrelude();
+            lines.push_back("LOADFIX -1 BLOCK.COM >NUL");
+            EXPECT_TRUE(survey.start(x, lines, "", conventionalOnly)) << survey.error() << survey.log();
+            EXPECT_TRUE(survey.waitExit(Seconds(30))) << survey.log();
+            std::string tail;
+            EXPECT_TRUE(readBlockLine(survey.path("BLOCK.TXT"), block, tail))
+                << ts::readText(survey.path("BLOCK.TXT")) << survey.log();
+        }
+        return block;
+    }
+};
+
+// The LOADFIX size that leaves the case's block: the least that holds the
+// program with its stack; one kilobyte less, too little for the stack but
+// enough for the exit sequence; and the most that is too little for the
+// exit sequence, so long as DOS still loads the file into it.
+TEST_P(DosBoxMemoryTest, RunsOrRefusesByTheBlockItGets) {
+    const MemoryCase& c = GetParam();
+    session.copyIn(BLOCK_COM, "BLOCK.COM");
+    MemoryNeeds needs;
+    ASSERT_TRUE(memoryNeeds(needs));
+    const unsigned first = surveyBlock();
+    ASSERT_GT(first, needs.run);
+    unsigned kilobytes = 1 + (first - needs.run) / 64;
+    if (c.shortage == Shortage::Stack) kilobytes += 1;
+    if (c.shortage == Shortage::ExitSequence) kilobytes = 2 + (first - needs.exitSequence) / 64;
+    const unsigned expectedBlock = first - 64 * (kilobytes - 1);
+    if (c.shortage == Shortage::ExitSequence && expectedBlock < needs.load) {
+        GTEST_SKIP() << "no LOADFIX size leaves a block between " << needs.load << " and " << needs.exitSequence
+                     << " paragraphs";
+    }
+    SCOPED_TRACE("LOADFIX -" + std::to_string(kilobytes) + ", a block of " + std::to_string(expectedBlock) +
+                 " paragraphs; ZOL3D.COM runs in " + std::to_string(needs.run) + ", its exit sequence in " +
+                 std::to_string(needs.exitSequence));
+
+    std::vector<Expected> expected;
+    if (c.shortage == Shortage::None) {
+        ASSERT_TRUE(capture("0.05", 3, "", {3}, expected));
+    }
+    const std::string loadfix = "LOADFIX -" + std::to_string(kilobytes) + " ";
+    std::vector<std::string> lines = memoryPrelude();
+    lines.insert(lines.end(), {loadfix + "BLOCK.COM >NUL", "ren BLOCK.TXT FREE.TXT", loadfix + "ZOL3D.COM 0.05 >OUT.TXT",
+                               std::string("if errorlevel 1 echo nonzero>") + resultFile,
+                               std::string("if not errorlevel 1 echo zero>") + resultFile,
+                               "set COMSPEC=Z:\\COMMAND.COM", "ZOL.COM >NUL", "pause"});
+    ASSERT_TRUE(session.start(x, lines, "", conventionalOnly)) << session.error() << session.log();
+
+    if (c.shortage == Shortage::None) {
+        IndexedImage shot;
+        ASSERT_TRUE(awaitPicture(session, expected[0], shot));
+        ASSERT_TRUE(session.key("space"));
+    } else if (c.shortage == Shortage::Stack) {
+        // The exit sequence gave back what it does not need: the stand-in
+        // interpreter loaded and ran with ZOL.COM's command.
+        unsigned block = 0;
+        std::string tail;
+        ASSERT_TRUE(ts::waitUntil([&] { return readBlockLine(session.path("BLOCK.TXT"), block, tail); }, Seconds(30)))
+            << "the exit sequence ran no interpreter: " << ts::readText(session.path("BLOCK.TXT")) << session.log();
+        EXPECT_EQ(tail, "/c ZOL.COM");
+    }
+    if (c.shortage != Shortage::ExitSequence) {
+        // The final wait: nothing goes on until a key.
+        EXPECT_FALSE(ts::waitUntil([&] { return ts::fileExists(session.path(resultFile)); }, Seconds(1.5)))
+            << "the program ended without a new key";
+        ASSERT_TRUE(session.running());
+        ASSERT_TRUE(session.key("q"));
+    }
+    ASSERT_TRUE(ts::waitUntil(
+        [&] { return ts::readText(session.path(resultFile)).find('\n') != std::string::npos; }, Seconds(30)))
+        << session.log();
+    EXPECT_EQ(ts::readText(session.path(resultFile)), "zero\r\n");
+    // The modes set since VIDLOG.COM: the exit sequence's text mode alone
+    // when the program refused, none at all when it could not even go
+    // through its exit sequence.
+    const char* const modes[] = {"modes 13 03", "modes 03", "modes"};
+    EXPECT_EQ(awaitMark(), std::string(modes[int(c.shortage)]) + "\r\nmode 03\r\nkey none\r\n");
+    if (c.shortage != Shortage::ExitSequence) expectEchoOnRow23(false);
+    if (c.shortage == Shortage::ExitSequence) {
+        EXPECT_FALSE(ts::fileExists(session.path("BLOCK.TXT")));
+    }
+
+    unsigned block = 0;
+    std::string tail;
+    ASSERT_TRUE(readBlockLine(session.path("FREE.TXT"), block, tail)) << ts::readText(session.path("FREE.TXT"));
+    EXPECT_EQ(block, expectedBlock);
+    const std::vector<std::string> out = linesBesidesLoadfix(ts::readText(session.path("OUT.TXT")));
+    if (c.shortage == Shortage::None) {
+        EXPECT_EQ(out, std::vector<std::string>{});
+    } else {
+        EXPECT_EQ(out, std::vector<std::string>{"Not enough memory"});
+    }
+    ASSERT_TRUE(session.key("space"));
+    EXPECT_TRUE(session.waitExit(Seconds(30)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Blocks, DosBoxMemoryTest,
+                         ::testing::Values(MemoryCase{"EnoughForTheStack", Shortage::None},
+                                           MemoryCase{"TooLittleForTheStack", Shortage::Stack},
+                                           MemoryCase{"TooLittleForTheExitSequence", Shortage::ExitSequence}),
+                         [](const ::testing::TestParamInfo<MemoryCase>& param) { return std::string(param.param.name); });
 
 }  // namespace

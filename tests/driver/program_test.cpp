@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "driver/driver.h"
+#include "platform/dos/zolcom.h"
 #include "platform/emu/emu.h"
 #include "render/render.h"
 #include "tests/common/fresh_machine.h"
@@ -58,13 +59,19 @@ struct ExecutionRecord {
     std::string program;
     std::string tail;
     uint8_t lengthByte = 0;
+    int depth = 0;
     bool ran = false;
+    uint16_t error = 0;
+    int exitCode = -1;
     template <class Stream>
     void walk(Stream& s) {
         s.field(program);
         s.field(tail);
         s.field(lengthByte);
+        s.field(depth);
         s.field(ran);
+        s.field(error);
+        s.field(exitCode);
     }
 };
 
@@ -80,6 +87,8 @@ struct RunReport {
     uint32_t pictures = 0;           // frames scanned out
     uint32_t litPixels = 0;          // non-zero pixels of the last picture
     std::vector<Event> unmodelled;   // accesses the emulated PC does not model
+    std::string screen;              // the text screen at the end, as B800:0000 holds it
+    int cursorRow = -1, cursorColumn = -1;
 };
 
 // ---- a byte stream through the pipe ---------------------------------------
@@ -164,9 +173,16 @@ void walkReport(Stream& s, RunReport& run) {
     s.field(run.pictures);
     s.field(run.litPixels);
     s.field(run.unmodelled);
+    s.field(run.screen);
+    s.field(run.cursorRow);
+    s.field(run.cursorColumn);
 }
 
 // ---- one run --------------------------------------------------------------
+
+// The command interpreter that COMSPEC names: the emulated DOS's own, none
+// (COMSPEC not set), or one the DOS does not have.
+enum class Interpreter { Own, Unset, Unknown };
 
 struct RunSetup {
     std::vector<std::string> arguments;  // after the program's name
@@ -174,7 +190,7 @@ struct RunSetup {
     DisplayCombination display{0x1A, 0x08};  // what the BIOS says of the adapter
     bool keyAtStart = false;
     int keyAtFrame = 0;                  // a key arrives in this frame's poll (1 = first)
-    std::string comspec;                 // empty: COMSPEC not set
+    Interpreter interpreter = Interpreter::Own;
     // before each frame's mouse reading: frame number (1 = first), machine
     std::function<void(int, emu::Machine&)> mouseScript;
 };
@@ -190,6 +206,8 @@ constexpr int frameLimit = 400;
     uint32_t hardwareSince = 0;
     auto absorbLog = [&] {
         for (const Event& e : m.log) {
+            // The characters the DOS puts on the screen are checked there.
+            if (e.op == Op::Teletype) continue;
             if (emu::isHardware(e.op)) {
                 ++hardwareSince;
                 ++run.hardwareTotal;
@@ -201,13 +219,10 @@ constexpr int frameLimit = 400;
         m.log.clear();
     };
 
-    const std::string comspec = setup.comspec;
-    m.getEnvironment = [comspec](const char* name) -> const char* {
-        if (std::strcmp(name, "COMSPEC") == 0 && !comspec.empty()) return comspec.c_str();
-        return nullptr;
-    };
-    m.readKey = [] { return int{'k'}; };
-    m.runPrograms = true;
+    if (setup.interpreter == Interpreter::Unset) m.environment = {"PATH=C:\\DOS"};
+    if (setup.interpreter == Interpreter::Unknown) m.environment = {"COMSPEC=C:\\4DOS.COM"};
+    m.programs[emu::noteProgram] = zolComMain;
+    m.waitForKey = [&m] { m.pressKey(0x256B); };
     m.mousePresent = setup.mouse;
     m.displayCombination = setup.display;
     int frame = 0;
@@ -227,7 +242,7 @@ constexpr int frameLimit = 400;
                                      doubleBufferOn,
                                      m.videoMode});
         if (setup.mouseScript) setup.mouseScript(frame, m);
-        if (frame == setup.keyAtFrame || frame == frameLimit) m.pressKey('q');
+        if (frame == setup.keyAtFrame || frame == frameLimit) m.pressKey(0x1071);
     };
     m.onModeSet = [&](uint8_t mode) {
         if (mode == 3) run.keysAtTextMode = static_cast<int>(m.keys.size());
@@ -237,7 +252,7 @@ constexpr int frameLimit = 400;
         run.litPixels = 0;
         for (uint8_t index : picture.index) run.litPixels += index != 0 ? 1u : 0u;
     };
-    if (setup.keyAtStart) m.pressKey('q');
+    if (setup.keyAtStart) m.pressKey(0x1071);
     m.logging = true;
 
     std::vector<std::string> arguments = {"zol3d"};
@@ -255,8 +270,12 @@ constexpr int frameLimit = 400;
     absorbLog();
 
     for (const emu::Execution& e : m.executions)
-        run.executions.push_back(ExecutionRecord{e.program, e.commandTail, e.lengthByte, e.ran});
+        run.executions.push_back(
+            ExecutionRecord{e.program, e.commandTail, e.lengthByte, e.depth, e.ran, e.error, e.exitCode});
     run.unmodelled = m.unmodelled;
+    for (uint16_t a = 0; a < 4000; ++a) run.screen.push_back(static_cast<char>(m.textMemory(a)));
+    run.cursorRow = m.cursorRow;
+    run.cursorColumn = m.cursorColumn;
 
     Writer w;
     walkReport(w, run);
@@ -310,12 +329,19 @@ std::string describeServices(const RunReport& run) {
     return out.str();
 }
 
-// The exit sequence as the log must show it.
-std::vector<Event> exitSequence(bool comspecSet) {
-    std::vector<Event> events = {Event::setVideoMode(3), Event::environment(comspecSet)};
-    if (comspecSet) {
+// The exit sequence as the log must show it (but for the characters put on
+// the screen): the interpreter, when COMSPEC names one, runs ZOL.COM, which
+// writes its note; the echo of the final key 'k' comes before its read.
+std::vector<Event> exitSequence(Interpreter interpreter) {
+    std::vector<Event> events = {Event::setVideoMode(3), Event::environment(interpreter != Interpreter::Unset)};
+    if (interpreter != Interpreter::Unset) {
         events.push_back(Event::switchChar('/'));
         events.push_back(Event::execute(0));
+    }
+    if (interpreter == Interpreter::Own) {
+        events.push_back(Event::execute(1));
+        events.push_back(Event::write(1, 0, 412));  // the whole note, in one write
+        events.push_back(Event::terminate(0));
     }
     events.push_back(Event::setCursor(0, 23, 0));
     events.push_back(Event::flushAndReadKey('k'));
@@ -329,65 +355,67 @@ std::vector<Event> eventsOf(const RunReport& run, size_t from = 0) {
     return events;
 }
 
-// ---- the fixture: a stand-in command interpreter that records its arguments
+// Row `row` of the text screen, trailing blanks dropped.
+std::string screenRow(const RunReport& run, int row) {
+    std::string text;
+    for (size_t i = static_cast<size_t>(row) * 160; i < static_cast<size_t>(row + 1) * 160 && i < run.screen.size(); i += 2)
+        text.push_back(run.screen[i]);
+    return text.substr(0, text.find_last_not_of(' ') + 1);
+}
 
 class ProgramTest : public testing::Test {
 protected:
-    std::filesystem::path folder;
-    std::string shell;
-
-    void SetUp() override {
-        char name[] = "/tmp/zol3d-driver-XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        folder = name;
-        shell = (folder / "COMMAND.sh").string();
-        std::ofstream script(shell);
-        script << "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" << (folder / "arguments.txt").string() << "'\n";
-        script.close();
-        std::filesystem::permissions(shell, std::filesystem::perms::owner_all);
-    }
-    void TearDown() override { std::filesystem::remove_all(folder); }
-
-    std::string shellArguments() const {
-        std::ifstream in(folder / "arguments.txt");
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
-
     // A run with a key at the second frame: it shows two frames when it
     // runs, and touches no hardware when it ends at once.
     void expectRunsOrEndsAtOnce(RunSetup setup, bool runs) {
         setup.keyAtFrame = 2;
         const RunReport run = runProgram(setup);
-        expectExit(run, false);
+        expectExit(run);
         EXPECT_EQ(run.polls.size(), runs ? 2u : 0u);
         EXPECT_EQ(run.hardwareTotal > 0, runs);
     }
 
-    // The run ended through the exit sequence, which is the tail of the log.
-    void expectExit(const RunReport& run, bool comspecSet) {
+    // The run ended through the exit sequence, which is the tail of the log,
+    // and left the note (when ZOL.COM ran) and the echoed key on the screen.
+    static void expectExit(const RunReport& run, Interpreter interpreter = Interpreter::Own) {
         ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << "child status " << run.status;
         EXPECT_TRUE(run.ended);
         EXPECT_EQ(run.exitCode, 0);
-        const std::vector<Event> tail = exitSequence(comspecSet);
+        const std::vector<Event> tail = exitSequence(interpreter);
         ASSERT_GE(run.services.size(), tail.size()) << describeServices(run);
         EXPECT_EQ(eventsOf(run, run.services.size() - tail.size()), tail) << describeServices(run);
         // nothing reaches the adapter from the text mode call on
         for (size_t i = run.services.size() - tail.size() + 1; i < run.services.size(); ++i) {
             EXPECT_EQ(run.services[i].hardwareBefore, 0u) << i;
         }
-        if (comspecSet) {
-            ASSERT_EQ(run.executions.size(), 1u);
-            EXPECT_EQ(run.executions[0].program, shell);
+        switch (interpreter) {
+        case Interpreter::Own:
+            ASSERT_EQ(run.executions.size(), 2u);
+            EXPECT_EQ(run.executions[0].program, "C:\\COMMAND.COM");
             EXPECT_EQ(run.executions[0].lengthByte, 10);
             EXPECT_EQ(run.executions[0].tail, "/c ZOL.COM");
             EXPECT_TRUE(run.executions[0].ran);
-            EXPECT_EQ(shellArguments(), "/c\nZOL.COM\n");
-        } else {
+            EXPECT_EQ(run.executions[1].program, "C:\\ZOL.COM");
+            EXPECT_EQ(run.executions[1].depth, 1);
+            EXPECT_EQ(run.executions[1].exitCode, 0);
+            EXPECT_EQ(screenRow(run, 0), "ZOL3D shows the word ZOL as a turning wire-frame logo in 3-D.");
+            EXPECT_EQ(screenRow(run, 7), "  nearer, the right button to send it away. Any key ends it.");
+            break;
+        case Interpreter::Unknown:
+            ASSERT_EQ(run.executions.size(), 1u);
+            EXPECT_EQ(run.executions[0].program, "C:\\4DOS.COM");
+            EXPECT_FALSE(run.executions[0].ran);
+            EXPECT_EQ(run.executions[0].error, emu::dosFileNotFound);
+            EXPECT_EQ(screenRow(run, 0), "");
+            break;
+        case Interpreter::Unset:
             EXPECT_TRUE(run.executions.empty());
-            EXPECT_EQ(shellArguments(), "");
+            EXPECT_EQ(screenRow(run, 0), "");
+            break;
         }
+        for (int row = 8; row < 25; ++row) EXPECT_EQ(screenRow(run, row), row == 23 ? "k" : "") << "row " << row;
+        EXPECT_EQ(run.cursorRow, 23);
+        EXPECT_EQ(run.cursorColumn, 1);
     }
 
     // Every frame sees the set-up values, and angles[1] never changes.
@@ -412,8 +440,10 @@ enum class Way { RefusedArgument, MissingArgument, NoMouse, NoVga, KeyAtStart, K
 struct ExitCase {
     const char* name;
     Way way;
-    bool comspec;
+    Interpreter interpreter;
 };
+
+void PrintTo(const ExitCase& c, std::ostream* out) { *out << c.name; }
 
 class ExitPath : public ProgramTest, public testing::WithParamInterface<ExitCase> {};
 
@@ -421,7 +451,7 @@ TEST_P(ExitPath, EndsThroughTheExitSequence) {
     const ExitCase& c = GetParam();
     RunSetup setup;
     setup.arguments = {"0.05"};
-    setup.comspec = c.comspec ? shell : "";
+    setup.interpreter = c.interpreter;
     switch (c.way) {
         case Way::RefusedArgument: setup.arguments = {"0.3"}; break;
         case Way::MissingArgument: setup.arguments = {}; break;
@@ -431,8 +461,8 @@ TEST_P(ExitPath, EndsThroughTheExitSequence) {
         case Way::KeyInFrameFour: setup.keyAtFrame = 4; break;
     }
     const RunReport run = runProgram(setup);
-    expectExit(run, c.comspec);
-    const std::vector<Event> tail = exitSequence(c.comspec);
+    expectExit(run, c.interpreter);
+    const std::vector<Event> tail = exitSequence(c.interpreter);
     const std::vector<Event> before = eventsOf(run);
     const std::vector<Event> start(before.begin(), before.end() - static_cast<ptrdiff_t>(tail.size()));
 
@@ -486,17 +516,18 @@ TEST_P(ExitPath, EndsThroughTheExitSequence) {
 
 INSTANTIATE_TEST_SUITE_P(
     Ways, ExitPath,
-    testing::Values(ExitCase{"refusedWithShell", Way::RefusedArgument, true},
-                    ExitCase{"refusedWithoutShell", Way::RefusedArgument, false},
-                    ExitCase{"missingWithShell", Way::MissingArgument, true},
-                    ExitCase{"noMouseWithShell", Way::NoMouse, true},
-                    ExitCase{"noMouseWithoutShell", Way::NoMouse, false},
-                    ExitCase{"noVgaWithShell", Way::NoVga, true},
-                    ExitCase{"noVgaWithoutShell", Way::NoVga, false},
-                    ExitCase{"keyAtStartWithShell", Way::KeyAtStart, true},
-                    ExitCase{"keyAtStartWithoutShell", Way::KeyAtStart, false},
-                    ExitCase{"keyInFrameFourWithShell", Way::KeyInFrameFour, true},
-                    ExitCase{"keyInFrameFourWithoutShell", Way::KeyInFrameFour, false}),
+    testing::Values(ExitCase{"refused", Way::RefusedArgument, Interpreter::Own},
+                    ExitCase{"refusedWithoutComspec", Way::RefusedArgument, Interpreter::Unset},
+                    ExitCase{"refusedWithAnUnknownInterpreter", Way::RefusedArgument, Interpreter::Unknown},
+                    ExitCase{"missing", Way::MissingArgument, Interpreter::Own},
+                    ExitCase{"noMouse", Way::NoMouse, Interpreter::Own},
+                    ExitCase{"noMouseWithoutComspec", Way::NoMouse, Interpreter::Unset},
+                    ExitCase{"noVga", Way::NoVga, Interpreter::Own},
+                    ExitCase{"noVgaWithAnUnknownInterpreter", Way::NoVga, Interpreter::Unknown},
+                    ExitCase{"keyAtStart", Way::KeyAtStart, Interpreter::Own},
+                    ExitCase{"keyAtStartWithoutComspec", Way::KeyAtStart, Interpreter::Unset},
+                    ExitCase{"keyInFrameFour", Way::KeyInFrameFour, Interpreter::Own},
+                    ExitCase{"keyInFrameFourWithAnUnknownInterpreter", Way::KeyInFrameFour, Interpreter::Unknown}),
     [](const testing::TestParamInfo<ExitCase>& p) { return std::string(p.param.name); });
 
 // Arguments that pass or are refused, seen from the outside: a refused one
@@ -575,7 +606,7 @@ TEST_P(FirstFrame, StepsAgainstTheInitialReferences) {
         setup.mouseScript = [c](int, emu::Machine& m) { m.setMouse(c.x, c.y, 0); };
     }
     const RunReport run = runProgram(setup);
-    expectExit(run, false);
+    expectExit(run);
     ASSERT_EQ(run.polls.size(), 3u);
     expectFrameState(run);
     EXPECT_EQ(run.polls[0].rotationStep, 0.25f);
@@ -605,7 +636,7 @@ TEST_F(ProgramTest, NegativeStepTurnsTheOtherWay) {
     // first frame at the references, then the pointer moves up and stays
     setup.mouseScript = [](int frame, emu::Machine& m) { m.setMouse(150, frame == 1 ? 100 : 60, 0); };
     const RunReport run = runProgram(setup);
-    expectExit(run, false);
+    expectExit(run);
     ASSERT_EQ(run.polls.size(), 4u);
     EXPECT_EQ(run.polls[2].angles[2], 5.79778 - 1.0);
     EXPECT_EQ(run.polls[3].angles[2], 5.79778 - 1.0);
@@ -623,7 +654,7 @@ TEST_F(ProgramTest, ButtonsZoomFrameByFrame) {
     };
     setup.keyAtFrame = 160;
     const RunReport run = runProgram(setup);
-    expectExit(run, false);
+    expectExit(run);
     ASSERT_EQ(run.polls.size(), 160u);
     expectFrameState(run);
     EXPECT_EQ(run.polls[1].viewDistance, 491);
@@ -654,7 +685,7 @@ TEST_F(ProgramTest, NegativeInfiniteStepRunsWithAMovingPointer) {
     };
     setup.keyAtFrame = 12;
     const RunReport run = runProgram(setup);
-    expectExit(run, false);
+    expectExit(run);
     ASSERT_EQ(run.polls.size(), 12u);
     expectFrameState(run);
     EXPECT_EQ(run.polls[0].rotationStep, -INFINITY);

@@ -28,14 +28,16 @@ TEST_F(AdapterTest, StoresReachNothingWhileTheTextModeIsOn) {
         fillWords(0x4000, 0x8899, 300);
         fillDwords(0x8000, 0xAABBCCDD, 300);
     };
-    storeEverything();  // at power-on
+    const auto atPowerOn = m.planes;
+    storeEverything();
     EXPECT_TRUE(m.textMode);
-    EXPECT_TRUE(planesAllZero(m));
+    EXPECT_TRUE(m.planes == atPowerOn);
 
     biosSetVideoMode(0x13);
     biosSetVideoMode(0x03);
+    const auto inTextMode = m.planes;
     storeEverything();
-    EXPECT_TRUE(planesAllZero(m));
+    EXPECT_TRUE(m.planes == inTextMode);
 }
 
 TEST_F(AdapterTest, MapMaskGatesEachPlaneOfEveryStoreKind) {
@@ -366,7 +368,11 @@ TEST_F(AdapterTest, Mode3TurnsGraphicsOffAndOtherModesAreIgnoredButLogged) {
     biosSetVideoMode(0x03);
     EXPECT_TRUE(m.textMode);
     EXPECT_EQ(m.videoMode, 0x03);
-    EXPECT_TRUE(planesAllZero(m));
+    // The blank screen, grey on black, over the whole text window; the
+    // graphics picture gone.
+    for (unsigned a = 0; a < 0x8000; ++a)
+        ASSERT_EQ(m.textMemory(static_cast<uint16_t>(a)), a % 2 ? 0x07 : 0x20) << a;
+    EXPECT_EQ(m.planes[3], (std::array<uint8_t, 65536>{}));
     EXPECT_EQ(m.log, (std::vector<emu::Event>{emu::Event::setVideoMode(0x12),
                                                emu::Event::unmodelled(emu::Unmodelled::VideoMode, 0, 0x12),
                                                emu::Event::setVideoMode(0x03)}));
@@ -374,8 +380,13 @@ TEST_F(AdapterTest, Mode3TurnsGraphicsOffAndOtherModesAreIgnoredButLogged) {
     EXPECT_EQ(m.dac[7], (std::array<uint8_t, 3>{42, 42, 42}));
     EXPECT_EQ(m.dac[0x3F], (std::array<uint8_t, 3>{63, 63, 63}));
     EXPECT_EQ(m.crtc[0x11] & 0x80, 0x80);
+    // Black but for the cursor, home, in scan lines 13 and 14 of its cell.
     const emu::Picture picture = m.scanOut();
-    for (uint8_t i : picture.index) ASSERT_EQ(i, 0);
+    ASSERT_EQ(picture.width, 720);
+    ASSERT_EQ(picture.height, 400);
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x)
+            ASSERT_EQ(picture.at(x, y), x < 9 && (y == 13 || y == 14) ? 7 : 0) << x << "," << y;
 }
 
 TEST_F(AdapterTest, ModeSetHookSeesEveryModeAfterItIsSet) {
@@ -566,7 +577,7 @@ TEST_F(AdapterTest, RowsFollowTheMaximumScanLineRegister) {
 TEST_F(AdapterTest, ScanningIntoAUsedPictureEqualsAFreshScanOut) {
     emu::Picture used;
     auto expectSameOverUsed = [&](const char* what) {
-        used.index.fill(0xAB);
+        std::fill(used.index.begin(), used.index.end(), uint8_t{0xAB});
         used.palette.fill(emu::Rgb{1, 2, 3});
         m.scanOut(used);
         const emu::Picture fresh = m.scanOut();

@@ -28,9 +28,9 @@ protected:
         for (int i = 0; i < 256; ++i)
             picture.palette[i] = {static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i),
                                   static_cast<uint8_t>(i * 37 + 11)};
-        for (int y = 0; y < emu::Picture::height; ++y)
-            for (int x = 0; x < emu::Picture::width; ++x)
-                picture.index[y * emu::Picture::width + x] = static_cast<uint8_t>(x * 3 + y * 7 + x * y);
+        for (int y = 0; y < emu::Picture::graphicsHeight; ++y)
+            for (int x = 0; x < emu::Picture::graphicsWidth; ++x)
+                picture.index[y * emu::Picture::graphicsWidth + x] = static_cast<uint8_t>(x * 3 + y * 7 + x * y);
     }
     void TearDown() override {
         std::filesystem::remove_all(folder);

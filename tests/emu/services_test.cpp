@@ -1,22 +1,10 @@
 // The BIOS, DOS and mouse services of the emulated PC, its log and reset.
 
-#include <fcntl.h>
-#include <poll.h>
 #include <stdlib.h>
-#include <sys/stat.h>
-#include <termios.h>
-#include <unistd.h>
 
-#include <atomic>
-#include <thread>
 
-#include <chrono>
-#include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 
 #include "tests/emu/emu_fixture.h"
@@ -94,152 +82,77 @@ TEST_F(ServicesTest, DisplayCombinationAnswersAsAVgaUnlessTold) {
 TEST_F(ServicesTest, KeyWaitingAsksTheHookFirstAndLeavesTheKeyInTheBuffer) {
     int polls = 0;
     m.onKeyPoll = [&] {
-        if (++polls == 3) m.pressKey('x');
+        if (++polls == 3) m.pressKey(0x2D78);
     };
     EXPECT_FALSE(biosKeyWaiting());
     EXPECT_FALSE(biosKeyWaiting());
     EXPECT_TRUE(biosKeyWaiting());
     EXPECT_TRUE(biosKeyWaiting());
     EXPECT_EQ(polls, 4);
-    EXPECT_EQ(m.keys, (std::deque<uint8_t>{'x'}));
+    EXPECT_EQ(m.keys, (std::deque<uint16_t>{0x2D78}));
 }
 
-TEST_F(ServicesTest, FlushAndReadKeyEmptiesTheBufferAndUsesTheHook) {
-    m.pressKey('a');
-    m.pressKey('b');
+// Keys as the keyboard delivers them: a modifier alone and a release put
+// nothing in the buffer; the key poll takes out, unreported, what only the
+// enhanced keyboard gives (F11), and leaves the rest for the program.
+TEST_F(ServicesTest, KeyEventsGoThroughTheBiosAndThePollSkipsEnhancedOnlyKeys) {
+    using emu::keyboard::KeyEvent;
+    using emu::keyboard::ScanKey;
+    constexpr ScanKey leftShift{0x2A, false}, f11{0x57, false}, c{0x2E, false}, leftCtrl{0x1D, false};
+    m.keyEvent(KeyEvent::press(leftShift));
+    m.keyEvent(KeyEvent::release(leftShift));
+    EXPECT_TRUE(m.keys.empty());
+    EXPECT_FALSE(biosKeyWaiting());
+    m.keyEvent(KeyEvent::press(f11));
+    m.keyEvent(KeyEvent::release(f11));
+    EXPECT_EQ(m.keys, (std::deque<uint16_t>{0x8500}));
+    EXPECT_FALSE(biosKeyWaiting());
+    EXPECT_TRUE(m.keys.empty());
+    m.keyEvent(KeyEvent::press(f11));
+    m.keyEvent(KeyEvent::press(leftCtrl));
+    m.keyEvent(KeyEvent::press(c));
+    EXPECT_TRUE(biosKeyWaiting());
+    EXPECT_EQ(m.keys, (std::deque<uint16_t>{0x2E03}));
+}
+
+TEST_F(ServicesTest, TheKeyboardBufferHoldsFifteenKeystrokes) {
+    for (uint16_t k = 0; k < 15; ++k) EXPECT_TRUE(m.pressKey(static_cast<uint16_t>(0x1E61 + k)));
+    EXPECT_FALSE(m.pressKey(0x1F73));
+    ASSERT_EQ(m.keys.size(), 15u);
+    EXPECT_EQ(m.keys.front(), 0x1E61);
+    EXPECT_EQ(m.keys.back(), 0x1E61 + 14);
+}
+
+// The wait drops the type-ahead, then runs the PC until a key comes and
+// echoes it at the cursor; an extended key reads as 00h and shows nothing.
+TEST_F(ServicesTest, FlushAndReadKeyWaitsForANewKeyAndEchoesIt) {
+    biosSetCursor(0, 23, 0);
+    m.pressKey(0x1E61);
+    m.pressKey(0x3062);
     m.logging = true;
-    bool emptyWhenRead = false;
-    m.readKey = [&] {
-        emptyWhenRead = m.keys.empty();
-        return 'k';
+    bool emptyWhenWaiting = false;
+    m.waitForKey = [&] {
+        emptyWhenWaiting = m.keys.empty();
+        m.pressKey(0x256B);
     };
     dosFlushAndReadKey();
-    EXPECT_TRUE(emptyWhenRead);
+    EXPECT_TRUE(emptyWhenWaiting);
     EXPECT_TRUE(m.keys.empty());
-    EXPECT_EQ(m.log, (std::vector<Event>{Event::flushAndReadKey('k')}));
-}
+    EXPECT_EQ(m.log, (std::vector<Event>{Event::teletype('k', 23, 1), Event::flushAndReadKey('k')}));
+    EXPECT_EQ(m.textMemory(23 * 160), 'k');
+    EXPECT_EQ(m.cursorColumn, 1);
 
-// Standard input replaced by a pipe for the duration of one call.
-uint32_t readKeyFromPipe(const std::string& input) {
-    int fds[2];
-    EXPECT_EQ(pipe(fds), 0);
-    EXPECT_EQ(write(fds[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
-    close(fds[1]);
-    const int saved = dup(STDIN_FILENO);
-    dup2(fds[0], STDIN_FILENO);
-    close(fds[0]);
-    auto& m = emu::machine();
-    m.logging = true;
     m.clearLog();
+    m.waitForKey = [&] { m.pressKey(0x48E0); };  // the grey Up key
     dosFlushAndReadKey();
-    dup2(saved, STDIN_FILENO);
-    close(saved);
-    return m.log.empty() ? 0xFFFFFFFF : m.log.back().value;
-}
+    EXPECT_EQ(m.log, (std::vector<Event>{Event::flushAndReadKey(0)}));
+    EXPECT_EQ(m.cursorColumn, 1);
 
-TEST_F(ServicesTest, FlushAndReadKeyReadsOneByteOfStandardInputAndGoesOnAtItsEnd) {
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(readKeyFromPipe("qz"), uint32_t{'q'});
-    EXPECT_EQ(readKeyFromPipe(""), 0u);
-    // The key read is echoed, as DOS does; end of input echoes nothing.
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "q");
-}
-
-// A pseudo-terminal that stands in for the console while one call runs with
-// the given standard descriptor (0 or 1) on its terminal side.
-class Console {
-public:
-    explicit Console(int fd) : fd_(fd) {
-        master_ = posix_openpt(O_RDWR | O_NOCTTY);
-        EXPECT_GE(master_, 0);
-        EXPECT_EQ(grantpt(master_), 0);
-        EXPECT_EQ(unlockpt(master_), 0);
-        terminal_ = open(ptsname(master_), O_RDWR | O_NOCTTY);
-        EXPECT_GE(terminal_, 0);
-        std::fflush(stdout);
-        saved_ = dup(fd_);
-        dup2(terminal_, fd_);
-    }
-    ~Console() {
-        std::fflush(stdout);
-        dup2(saved_, fd_);
-        close(saved_);
-        close(terminal_);
-        close(master_);
-    }
-    int master() const { return master_; }
-    int terminal() const { return terminal_; }
-    // What the terminal has sent so far, waiting for at least `atLeast` bytes.
-    std::string output(size_t atLeast) const {
-        std::string text;
-        while (text.size() < atLeast) {
-            pollfd p{master_, POLLIN, 0};
-            if (::poll(&p, 1, 10000) <= 0) break;
-            char buffer[64];
-            const ssize_t n = read(master_, buffer, sizeof buffer);
-            if (n <= 0) break;
-            text.append(buffer, static_cast<size_t>(n));
-        }
-        return text;
-    }
-
-private:
-    int fd_, master_ = -1, terminal_ = -1, saved_ = -1;
-};
-
-TEST_F(ServicesTest, SetCursorMovesTheTerminalsCursor) {
-    std::string written;
-    {
-        Console console(STDOUT_FILENO);
-        biosSetCursor(0, 23, 0);
-        biosSetCursor(0, 0, 79);
-        written = console.output(14);
-    }
-    EXPECT_EQ(written, "\x1b[24;1H\x1b[1;80H");
-    EXPECT_EQ(m.cursorRow, 0);
-    EXPECT_EQ(m.cursorColumn, 79);
-}
-
-TEST_F(ServicesTest, FlushAndReadKeyOnATerminalDropsTypeAheadAndEchoesTheKey) {
-    Console console(STDIN_FILENO);
-    termios before{};
-    ASSERT_EQ(tcgetattr(console.terminal(), &before), 0);
-    before.c_lflag |= ICANON | ECHO;
-    ASSERT_EQ(tcsetattr(console.terminal(), TCSANOW, &before), 0);
-    ASSERT_EQ(write(console.master(), "old", 3), 3);  // type-ahead, no line end yet
-    // The terminal takes what the master side wrote a moment later; its echo
-    // shows that "old" is there to be dropped before the call begins.
-    ASSERT_EQ(console.output(3), "old");
-
-    // The key is typed once the call has put the terminal into character
-    // mode. Should that never happen, a line is typed after a while so that
-    // the call still returns and the test fails instead of hanging.
-    std::atomic<bool> done{false}, characterMode{false};
-    std::thread typist([&] {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!done && std::chrono::steady_clock::now() < deadline) {
-            termios now{};
-            if (tcgetattr(console.terminal(), &now) == 0 && !(now.c_lflag & ICANON)) {
-                characterMode = true;
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        if (done) return;
-        const char* key = characterMode ? "k" : "k\n";
-        EXPECT_GT(write(console.master(), key, std::strlen(key)), 0);
-    });
-    m.logging = true;
+    // With nothing to wait with, the call reads 00h at once.
+    m.clearLog();
+    m.waitForKey = nullptr;
     dosFlushAndReadKey();
-    done = true;
-    typist.join();
-    EXPECT_TRUE(characterMode);
-    ASSERT_EQ(m.log.size(), 1u);
-    EXPECT_EQ(m.log[0].value, uint32_t{'k'});
-    EXPECT_EQ(console.output(1).back(), 'k');  // echoed
-    termios after{};
-    ASSERT_EQ(tcgetattr(console.terminal(), &after), 0);
-    EXPECT_EQ(after.c_lflag, before.c_lflag);  // settings restored
+    EXPECT_EQ(m.log, (std::vector<Event>{Event::flushAndReadKey(0)}));
 }
 
 // ---- DOS -------------------------------------------------------------------------
@@ -248,15 +161,16 @@ TEST_F(ServicesTest, SwitchCharacterEnvironmentAndTerminate) {
     m.logging = true;
     EXPECT_EQ(dosSwitchChar(), '/');
 
+    // The emulated DOS's own environment; nothing of the host's.
+    ASSERT_EQ(setenv("COMSPEC", "/bin/sh", 1), 0);
     ASSERT_EQ(setenv("ZOL_EMU_TEST_VARIABLE", "from the process", 1), 0);
-    unsetenv("ZOL_EMU_TEST_UNSET");
-    EXPECT_STREQ(environmentValue("ZOL_EMU_TEST_VARIABLE"), "from the process");
-    EXPECT_EQ(environmentValue("ZOL_EMU_TEST_UNSET"), nullptr);
-    m.getEnvironment = [](const char* name) -> const char* {
-        return std::string(name) == "COMSPEC" ? "/bin/true" : nullptr;
-    };
-    EXPECT_STREQ(environmentValue("COMSPEC"), "/bin/true");
+    EXPECT_STREQ(environmentValue("COMSPEC"), "C:\\COMMAND.COM");
     EXPECT_EQ(environmentValue("ZOL_EMU_TEST_VARIABLE"), nullptr);
+    EXPECT_EQ(environmentValue("COMSPE"), nullptr);
+    unsetenv("COMSPEC");
+    unsetenv("ZOL_EMU_TEST_VARIABLE");
+    m.environment = {"PATH=C:\\DOS"};
+    EXPECT_EQ(environmentValue("COMSPEC"), nullptr);
 
     try {
         dosTerminate(7);
@@ -266,89 +180,145 @@ TEST_F(ServicesTest, SwitchCharacterEnvironmentAndTerminate) {
     }
     EXPECT_TRUE(m.terminated);
     EXPECT_EQ(m.exitCode, 7);
-    EXPECT_EQ(m.log, (std::vector<Event>{Event::switchChar('/'),
-                                          Event::environment(true),
-                                          Event::environment(false),
-                                          Event::environment(true),
-                                          Event::environment(false),
-                                          Event::terminate(7)}));
+    EXPECT_EQ(m.log, (std::vector<Event>{Event::switchChar('/'), Event::environment(true),
+                                          Event::environment(false), Event::environment(false),
+                                          Event::environment(false), Event::terminate(7)}));
+}
+
+// The characters of text row `row`, trailing blanks dropped.
+std::string screenRow(const emu::Machine& m, int row) {
+    std::string text;
+    for (int c = 0; c < 80; ++c) text.push_back(static_cast<char>(m.textMemory(static_cast<uint16_t>(row * 160 + c * 2))));
+    return text.substr(0, text.find_last_not_of(' ') + 1);
+}
+
+TEST_F(ServicesTest, WritesToTheConsoleGoToTheScreenAndLineByLineToTheHook) {
+    std::vector<std::string> lines;
+    m.onConsoleLine = [&](const std::string& line) { lines.push_back(line); };
+    m.logging = true;
+    EXPECT_EQ(dosWrite(1, "one\r\ntw", 7), 7);
+    EXPECT_EQ(dosWrite(2, "o\tx\r\n", 5), 5);
+    EXPECT_EQ(dosWrite(5, "lost", 4), 0);  // no file is open there
+    EXPECT_EQ(dosWrite(1, "open", 4), 4);
+    EXPECT_EQ(screenRow(m, 0), "one");
+    EXPECT_EQ(screenRow(m, 1), "two     x");  // the tab to the next column of eight
+    EXPECT_EQ(screenRow(m, 2), "open");
+    EXPECT_EQ(m.cursorRow, 2);
+    EXPECT_EQ(m.cursorColumn, 4);
+    EXPECT_EQ(lines, (std::vector<std::string>{"one", "two     x"}));
+    EXPECT_EQ(m.writes, (std::vector<std::string>{"one\r\ntw", "o\tx\r\n", "lost", "open"}));
+    ASSERT_GE(m.log.size(), 2u);
+    EXPECT_EQ(m.log[0], Event::write(1, 0, 7));
+    EXPECT_EQ(m.log[1], Event::teletype('o', 0, 1));
+    // The line left open goes to the hook when the program ends.
+    EXPECT_THROW(dosTerminate(0), emu::ProgramExit);
+    EXPECT_EQ(lines.back(), "open");
+}
+
+// ---- load and execute: the emulated DOS's interpreter and its programs ----------
+
+const uint8_t zolTail[] = {10, '/', 'c', ' ', 'Z', 'O', 'L', '.', 'C', 'O', 'M', '\r'};
+
+// A program of the emulated DOS's: writes its arguments, one a line, and
+// ends with return code 3.
+std::vector<std::string> ranWith;
+void argumentsProgram(int argc, char** argv) {
+    ranWith.assign(argv, argv + argc);
+    dosWrite(1, "ran\r\n", 5);
+    dosTerminate(3);
 }
 
 class ExecuteTest : public EmuTest {
 protected:
-    std::filesystem::path folder;
     void SetUp() override {
         EmuTest::SetUp();
-        char name[] = "/tmp/zol-emu-exec-XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        folder = name;
+        ranWith.clear();
+        m.programs["C:\\ZOL.COM"] = argumentsProgram;
+        m.logging = true;
     }
-    void TearDown() override {
-        std::filesystem::remove_all(folder);
-        EmuTest::TearDown();
-    }
-    // A stand-in command interpreter that writes its arguments, one a line,
-    // and the value of ZOL_EMU_MARK into its folder.
-    std::string writeShell() {
-        const auto path = folder / "shell.sh";
-        std::ofstream(path) << "#!/bin/sh\n"
-                               "out=\"$(dirname \"$0\")/ran.txt\"\n"
-                               ": > \"$out\"\n"
-                               "for a in \"$@\"; do printf '%s\\n' \"$a\" >> \"$out\"; done\n"
-                               "printf 'mark=%s\\n' \"$ZOL_EMU_MARK\" >> \"$out\"\n"
-                               "exit 3\n";
-        chmod(path.c_str(), 0755);
-        return path.string();
-    }
-    std::string ranText() const {
-        std::ifstream in(folder / "ran.txt");
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
+    void execute(const char* program, const std::string& tail) {
+        std::vector<uint8_t> bytes{static_cast<uint8_t>(tail.size())};
+        bytes.insert(bytes.end(), tail.begin(), tail.end());
+        bytes.push_back('\r');
+        dosExecute(program, bytes.data());
     }
 };
 
-const uint8_t zolTail[] = {10, '/', 'c', ' ', 'Z', 'O', 'L', '.', 'C', 'O', 'M', '\r'};
-
-TEST_F(ExecuteTest, RunsTheProgramWithTheTailsWordsAndTheEnvironment) {
-    const std::string shell = writeShell();
-    ASSERT_EQ(setenv("ZOL_EMU_MARK", "inherited", 1), 0);
-    m.logging = true;
-    dosExecute(shell.c_str(), zolTail);
-    unsetenv("ZOL_EMU_MARK");
-    ASSERT_EQ(m.executions.size(), 1u);
-    const emu::Execution& e = m.executions[0];
-    EXPECT_EQ(e.program, shell);
-    EXPECT_EQ(e.commandTail, "/c ZOL.COM");
-    EXPECT_EQ(e.lengthByte, 10);
-    EXPECT_EQ(e.arguments, (std::vector<std::string>{"/c", "ZOL.COM"}));
-    EXPECT_TRUE(e.ran);  // its exit code 3 is no failure of the call
-    EXPECT_EQ(ranText(), "/c\nZOL.COM\nmark=inherited\n");
-    EXPECT_EQ(m.log, (std::vector<Event>{Event::execute(0)}));
-}
-
-TEST_F(ExecuteTest, TailWordsAreSplitAtRunsOfBlanks) {
-    const std::string shell = writeShell();
-    const uint8_t tail[] = {14, ' ', ' ', 'a', ' ', ' ', 'b', 'c', ' ', 'd', ' ', ' ', 'e', ' ', ' ', '\r'};
-    dosExecute(shell.c_str(), tail);
-    ASSERT_EQ(m.executions.size(), 1u);
-    EXPECT_EQ(m.executions[0].commandTail, "  a  bc d  e  ");
-    EXPECT_EQ(m.executions[0].arguments, (std::vector<std::string>{"a", "bc", "d", "e"}));
-    EXPECT_EQ(ranText(), "a\nbc\nd\ne\nmark=\n");
-}
-
-TEST_F(ExecuteTest, MissingOrNotRunProgramsAreRecordedAndIgnored) {
-    const std::string missing = (folder / "no-such-interpreter").string();
-    dosExecute(missing.c_str(), zolTail);
-    const std::string shell = writeShell();
-    m.runPrograms = false;
-    dosExecute(shell.c_str(), zolTail);
+TEST_F(ExecuteTest, TheInterpreterRunsAProgramItKnowsAndComesBack) {
+    dosExecute("C:\\COMMAND.COM", zolTail);
     ASSERT_EQ(m.executions.size(), 2u);
-    EXPECT_EQ(m.executions[0].program, missing);
-    EXPECT_FALSE(m.executions[0].ran);
-    EXPECT_EQ(m.executions[0].arguments, (std::vector<std::string>{"/c", "ZOL.COM"}));
-    EXPECT_FALSE(m.executions[1].ran);
-    EXPECT_FALSE(std::filesystem::exists(folder / "ran.txt"));
+    const emu::Execution& shell = m.executions[0];
+    EXPECT_EQ(shell.commandTail, "/c ZOL.COM");
+    EXPECT_EQ(shell.lengthByte, 10);
+    EXPECT_EQ(shell.arguments, (std::vector<std::string>{"/c", "ZOL.COM"}));
+    EXPECT_TRUE(shell.ran);
+    EXPECT_EQ(shell.exitCode, 0);  // the interpreter does not pass the child's on
+    const emu::Execution& child = m.executions[1];
+    EXPECT_EQ(child.program, "C:\\ZOL.COM");
+    EXPECT_EQ(child.depth, 1);
+    EXPECT_TRUE(child.ran);
+    EXPECT_EQ(child.exitCode, 3);
+    EXPECT_EQ(ranWith, (std::vector<std::string>{"C:\\ZOL.COM"}));
+    EXPECT_EQ(screenRow(m, 0), "ran");
+    // The child's end is not the program's.
+    EXPECT_FALSE(m.terminated);
+    EXPECT_EQ(m.depth, 0);
+    std::vector<Op> ops;
+    for (const Event& e : m.log)
+        if (e.op != Op::Teletype) ops.push_back(e.op);
+    EXPECT_EQ(ops, (std::vector<Op>{Op::Execute, Op::Execute, Op::Write, Op::Terminate}));
+    EXPECT_EQ(m.log[0], Event::execute(0));
+    EXPECT_EQ(m.log[1], Event::execute(1));
+}
+
+TEST_F(ExecuteTest, NamesAreFoundAsDosFindsThem) {
+    // Any case, without the extension, with the current folder's drive,
+    // after runs of blanks, with the rest of the line as arguments.
+    for (const char* tail : {"/C zol", "  /c   c:\\Zol.com  a  bc ", "/cZOL.COM a bc"}) {
+        SCOPED_TRACE(tail);
+        ranWith.clear();
+        m.executions.clear();
+        execute("c:\\command.com", tail);
+        ASSERT_EQ(m.executions.size(), 2u);
+        EXPECT_EQ(m.executions[1].program, "C:\\ZOL.COM");
+        ASSERT_FALSE(ranWith.empty());
+        EXPECT_EQ(ranWith[0], "C:\\ZOL.COM");
+    }
+    EXPECT_EQ(ranWith, (std::vector<std::string>{"C:\\ZOL.COM", "a", "bc"}));
+    EXPECT_EQ(m.executions[1].commandTail, "a bc");
+}
+
+TEST_F(ExecuteTest, AnUnknownNameGetsTheInterpretersMessage) {
+    execute("C:\\COMMAND.COM", "/c NOTE.COM");
+    execute("C:\\COMMAND.COM", "/c D:\\ZOL.COM");
+    EXPECT_TRUE(ranWith.empty());
+    ASSERT_EQ(m.executions.size(), 2u);
+    EXPECT_TRUE(m.executions[0].ran);
+    EXPECT_EQ(screenRow(m, 0), "Bad command or file name");
+    EXPECT_EQ(screenRow(m, 1), "Bad command or file name");
+    EXPECT_EQ(m.cursorRow, 2);
+    // Without /C, or with nothing after it, there is nothing to run.
+    execute("C:\\COMMAND.COM", "");
+    execute("C:\\COMMAND.COM", "/c   ");
+    execute("C:\\COMMAND.COM", "ZOL.COM");
+    EXPECT_EQ(m.executions.size(), 5u);
+    EXPECT_EQ(m.cursorRow, 2);
+}
+
+TEST_F(ExecuteTest, AnUnknownProgramFailsWithFileNotFound) {
+    dosExecute("/bin/sh", zolTail);
+    dosExecute("C:\\COMMAND.EXE", zolTail);
+    ASSERT_EQ(m.executions.size(), 2u);
+    for (const emu::Execution& e : m.executions) {
+        EXPECT_FALSE(e.ran) << e.program;
+        EXPECT_EQ(e.error, emu::dosFileNotFound) << e.program;
+        EXPECT_EQ(e.arguments, (std::vector<std::string>{"/c", "ZOL.COM"}));
+    }
+    EXPECT_TRUE(ranWith.empty());
+    EXPECT_EQ(screenRow(m, 0), "");
+    // A known program can also be run directly.
+    dosExecute("C:\\ZOL.COM", zolTail);
+    EXPECT_EQ(ranWith, (std::vector<std::string>{"C:\\ZOL.COM", "/c", "ZOL.COM"}));
 }
 
 // ---- cursor, log, reset ----------------------------------------------------------------
@@ -432,16 +402,18 @@ TEST_F(ServicesTest, ResetReturnsToPowerOnAndKeepsTheHooks) {
     m.pressKey();
     m.setMouse(5, 6, 1);
     m.mousePresent = false;
-    m.runPrograms = false;
+    m.environment.clear();
     m.clockMode = emu::ClockMode::RealTime;
     dosExecute("/nonexistent", zolTail);
+    dosWrite(1, "x\r\n", 3);
     while (m.frames < 2) inByte(0x3DA);
     ASSERT_EQ(frames, 2);
 
     m.reset();
     EXPECT_TRUE(m.textMode);
     EXPECT_EQ(m.videoMode, 3);
-    EXPECT_TRUE(planesAllZero(m));
+    EXPECT_EQ(m.textMemory(0), ' ');  // the text mode's blank screen
+    EXPECT_EQ(m.planes[3], (std::array<uint8_t, 65536>{}));
     EXPECT_EQ(m.dots, 0u);
     EXPECT_EQ(m.frames, 0u);
     EXPECT_TRUE(m.log.empty());
@@ -452,7 +424,9 @@ TEST_F(ServicesTest, ResetReturnsToPowerOnAndKeepsTheHooks) {
     EXPECT_EQ(m.mouseY, 0);
     EXPECT_EQ(m.mouseButtons, 0);
     EXPECT_TRUE(m.executions.empty());
-    EXPECT_TRUE(m.runPrograms);
+    EXPECT_TRUE(m.writes.empty());
+    EXPECT_TRUE(m.console.empty());
+    EXPECT_EQ(m.environment.size(), 3u);
     EXPECT_EQ(m.clockMode, emu::ClockMode::Virtual);
     EXPECT_TRUE(m.attributeIndexState);
     EXPECT_EQ(m.crtc[0x11] & 0x80, 0x80);  // the text mode's write protection

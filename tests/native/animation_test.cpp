@@ -14,7 +14,7 @@
 namespace {
 
 namespace ts = testsupport;
-constexpr int W = emu::Picture::width, H = emu::Picture::height;
+constexpr int W = emu::Picture::graphicsWidth, H = emu::Picture::graphicsHeight;
 
 class AnimationTest : public testing::Test {
 protected:

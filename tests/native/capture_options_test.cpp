@@ -151,14 +151,15 @@ TEST(CaptureCommandLine, WhichFramesHavePictures) {
         const char* what;
         int every;
         bool last;
-        std::vector<int> numbered;  // of frames 1 to 12, those pictureOf picks
+        std::vector<int> numbered;  // of frames 1 to 12, 12 the last, those pictureOf picks
     };
     const Case cases[] = {
         {"neither option: every frame", 0, false, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
         {"--every 1: every frame", 1, false, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
         {"--every 5: multiples of 5", 5, false, {5, 10}},
-        {"--last alone: none by number", 0, true, {}},
+        {"--last alone: the last", 0, true, {12}},
         {"--every 4 --last: the multiples", 4, true, {4, 8, 12}},
+        {"--every 5 --last: the multiples and the last", 5, true, {5, 10, 12}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -167,7 +168,7 @@ TEST(CaptureCommandLine, WhichFramesHavePictures) {
         o.last = c.last;
         std::vector<int> picked;
         for (int frame = 1; frame <= 12; ++frame)
-            if (o.pictureOf(frame)) picked.push_back(frame);
+            if (o.pictureOf(frame, frame == 12)) picked.push_back(frame);
         EXPECT_EQ(picked, c.numbered);
     }
 }
@@ -182,9 +183,9 @@ TEST(CaptureCommandLine, HelpStopsParsing) {
 }
 
 ScriptCommand mouse(int frame, int x, int y, uint16_t buttons, int line) {
-    return {frame, x, y, line, buttons, CommandKind::Mouse};
+    return {frame, x, y, line, buttons, 0, CommandKind::Mouse};
 }
-ScriptCommand key(int frame, int line) { return {frame, 0, 0, line, 0, CommandKind::Key}; }
+ScriptCommand key(int frame, int line, uint16_t name = 0) { return {frame, 0, 0, line, 0, name, CommandKind::Key}; }
 
 TEST(CaptureScript, Commands) {
     struct Good {
@@ -208,6 +209,8 @@ TEST(CaptureScript, Commands) {
         {"script order kept, frames need not ascend", "9 key\n2 mouse 1 2\n2 key\n",
          {key(9, 1), mouse(2, 1, 2, 0, 2), key(2, 3)}},
         {"no newline at the end", "1 key", {key(1, 1)}},
+        {"named keys, each name once in the table", "1 key Enter\n2 key a\n3 key Enter\n4 key\n5 key Ctrl+c",
+         {key(1, 1, 1), key(2, 2, 2), key(3, 3, 1), key(4, 4, 0), key(5, 5, 3)}},
     };
     for (const Good& c : cases) {
         SCOPED_TRACE(c.what);
@@ -215,6 +218,13 @@ TEST(CaptureScript, Commands) {
         ASSERT_TRUE(r.ok) << r.error;
         EXPECT_EQ(r.commands, c.expected);
     }
+    // The table holds each name's events, the space bar first.
+    const native::ParsedScript named = parseScript("1 key Enter\n2 key Space\n");
+    ASSERT_TRUE(named.ok) << named.error;
+    ASSERT_EQ(named.keys.size(), 3u);
+    EXPECT_EQ(named.keys[0], emu::keyboard::parseKeyName("Space").events);
+    EXPECT_EQ(named.keys[1], emu::keyboard::parseKeyName("Enter").events);
+    EXPECT_EQ(named.keys[2], named.keys[0]);
 }
 
 TEST(CaptureScript, Errors) {
@@ -229,7 +239,9 @@ TEST(CaptureScript, Errors) {
         {"1.5 key", "line 1: "},
         {"\n\n3", "line 3: "},
         {"1 key\n2 press", "line 2: "},
-        {"1 key now", "line 1: "},
+        {"1 key now", "line 1: key 'now'"},
+        {"1 key Enter Esc", "line 1: 'key' takes one key name at most"},
+        {"1 key Hyper+a", "line 1: key 'Hyper+a'"},
         {"1 mouse", "line 1: "},
         {"1 mouse 10", "line 1: "},
         {"1 mouse x 10", "line 1: "},

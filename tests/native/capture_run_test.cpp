@@ -44,7 +44,8 @@ const char* const movingScript =
     "7 mouse 10 190 left right\n"
     "8 mouse 10 190 left\n"
     "9 mouse 10 190 middle # the middle button alone is no button\n"
-    "11 key\n";
+    "11 key                # ends the logo: frames 11 and 12 show ZOL.COM's note\n"
+    "12 key                # the exit sequence's final key\n";
 
 struct ExpectedFrame {
     int horizontal, vertical, left, right;
@@ -89,20 +90,31 @@ CaptureRun runCapture(std::vector<std::string> options, const std::string& scrip
 TEST(CaptureRun, MouseTurnsOneStepPerAxisPerFrameAndButtonsZoom) {
     const CaptureRun png = runCapture({"--frames", "50"}, movingScript, {"0.05"});
     ASSERT_EQ(png.result.status, 0) << png.result.err;
-    EXPECT_NE(png.result.out.find("ended: key waiting in frame 11"), std::string::npos) << png.result.out;
+    EXPECT_NE(png.result.out.find("ended: key waiting in frame 11\n"), std::string::npos) << png.result.out;
+    EXPECT_NE(png.result.out.find("final key: in frame 12\nexit code: 0\n"), std::string::npos) << png.result.out;
 
     const ts::Table& t = png.table;
-    const std::vector<std::string> header{"frame", "angle0", "angle1", "angle2", "viewDistance", "lineColour",
+    const std::vector<std::string> header{"frame", "mode", "angle0", "angle1", "angle2", "viewDistance", "lineColour",
                                           "visiblePageOffset", "horizontal", "vertical", "leftButton",
                                           "rightButton", "portWrites", "stores", "fills"};
     EXPECT_EQ(t.header, header);
-    ASSERT_EQ(t.rows.size(), std::size(movingFrames));
+    ASSERT_EQ(t.rows.size(), std::size(movingFrames) + 2);
+    // After the logo, the text mode's frames: no more drawing.
+    for (size_t k = std::size(movingFrames); k < t.rows.size(); ++k) {
+        EXPECT_EQ(t.cell(k, "frame"), std::to_string(k + 1));
+        EXPECT_EQ(t.cell(k, "mode"), "03h");
+        EXPECT_EQ(t.cell(k, "stores"), "0");
+        const ts::RgbImage text = ts::readPng(frameName(png.dir, static_cast<int>(k) + 1, "png"));
+        EXPECT_EQ(text.width, 720);
+        EXPECT_EQ(text.height, 400);
+    }
 
     const double step = static_cast<double>(0.05f);
     double angle0 = initialAngles[0], angle2 = initialAngles[2];
-    for (size_t k = 0; k < t.rows.size(); ++k) {
+    for (size_t k = 0; k < std::size(movingFrames); ++k) {
         SCOPED_TRACE(testing::Message() << "frame " << k + 1);
         const ExpectedFrame& e = movingFrames[k];
+        EXPECT_EQ(t.cell(k, "mode"), "13h");
         if (e.turn0 > 0) angle0 = angle0 + step;
         if (e.turn0 < 0) angle0 = angle0 - step;
         if (e.turn2 > 0) angle2 = angle2 + step;
@@ -147,7 +159,7 @@ TEST(CaptureRun, MouseTurnsOneStepPerAxisPerFrameAndButtonsZoom) {
     const CaptureRun pgm = runCapture({"--frames", "50", "--indices"}, movingScript, {"0.05"});
     ASSERT_EQ(pgm.result.status, 0) << pgm.result.err;
     ASSERT_EQ(pgm.table.rows, t.rows);
-    for (size_t k = 0; k < pgm.table.rows.size(); ++k) {
+    for (size_t k = 0; k < std::size(movingFrames); ++k) {
         SCOPED_TRACE(testing::Message() << "frame " << k + 1);
         EXPECT_FALSE(ts::fileExists(frameName(pgm.dir, static_cast<int>(k) + 1, "png")));
         const ts::GreyImage img = ts::readPgm(frameName(pgm.dir, static_cast<int>(k) + 1, "pgm"));
@@ -226,10 +238,13 @@ TEST(CaptureRun, OnlySomePicturesButEveryFrameInTheTable) {
         {"--last", {"--frames", "10", "--last"}, "", 10, {10}},
         {"--every 4 --last", {"--frames", "10", "--every", "4", "--last"}, "", 10, {4, 8, 10}},
         {"--every beyond the run", {"--frames", "5", "--every", "50"}, "", 5, {}},
-        {"--last when a key ends the run", {"--frames", "50", "--last"}, "2 mouse 600 20\n7 key\n", 6, {6}},
-        {"--every 2 --last ending on a multiple", {"--frames", "50", "--every", "2", "--last"}, "7 key\n", 6,
-         {2, 4, 6}},
-        {"--last, a key at the first poll: no frame", {"--frames", "50", "--last"}, "1 key\n", 0, {}},
+        {"--last when the final key ends the run", {"--frames", "50", "--last"}, "2 mouse 600 20\n7 key\n9 key\n", 9,
+         {9}},
+        {"--every 2 --last ending on a multiple", {"--frames", "50", "--every", "2", "--last"}, "7 key\n8 key\n", 8,
+         {2, 4, 6, 8}},
+        {"--last, a key at the first poll: the note's frames only", {"--frames", "50", "--last"}, "1 key\n3 key\n", 3,
+         {3}},
+        {"--last at the frame limit in the final wait", {"--frames", "20", "--last"}, "5 key\n", 20, {20}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -266,59 +281,92 @@ TEST(CaptureRun, NegativeStepTurnsTheOtherWay) {
     EXPECT_EQ(r.table.cell(1, "angle2"), g17(initialAngles[2] + -1.0));
 }
 
+// How each run ends: the logo (or its refusal), what the emulated DOS ran,
+// the final key or the frame limit in its wait, and the exit code.
 TEST(CaptureRun, ExitPaths) {
     struct Case {
         const char* what;
         std::vector<std::string> options;
         std::string script;
         std::vector<std::string> step;
-        const char* ended;
-        size_t rows;
+        const char* summary;  // the lines from "ended:" to "frames written:"
     };
+    const std::string note = "dos: ran C:\\COMMAND.COM \"/c ZOL.COM\" (length byte 10), return code 0\n"
+                             "dos: ran C:\\ZOL.COM, run by the interpreter, return code 0\n";
     const Case cases[] = {
-        {"argument above the limit", {}, "", {"0.3"}, "ended: refused argument\n", 0},
-        {"argument zero", {}, "", {"0"}, "ended: refused argument\n", 0},
-        {"no argument", {}, "", {}, "ended: refused argument\n", 0},
-        {"-INF passes the check", {"--frames", "2"}, "", {"--", "-INF"}, "ended: stopped after 2 frames\n", 2},
-        {"no mouse driver", {"--no-mouse"}, "", {"0.05"}, "ended: no mouse driver\n", 0},
-        {"a refused argument comes before the mouse", {"--no-mouse"}, "", {"x"}, "ended: refused argument\n", 0},
-        {"key waiting at the first poll", {"--frames", "5"}, "1 key\n", {"0.05"}, "ended: key waiting in frame 1\n", 0},
-        {"key at frame 3", {"--frames", "5"}, "3 key\n", {"0.05"}, "ended: key waiting in frame 3\n", 2},
-        {"key after the last frame", {"--frames", "3"}, "4 key\n", {"0.05"}, "ended: stopped after 3 frames\n", 3},
-        {"default: one frame", {}, "", {"0.05"}, "ended: stopped after 1 frames\n", 1},
+        {"argument above the limit", {}, "", {"0.3"}, "ended: refused argument\n*final key: none by frame 1, the frame limit\n"},
+        {"argument zero, and the final key", {"--frames", "5"}, "3 key\n", {"0"},
+         "ended: refused argument\n*final key: in frame 3\nexit code: 0\n"},
+        {"no argument", {"--frames", "4"}, "", {}, "ended: refused argument\n*final key: none by frame 4, the frame limit\n"},
+        {"-INF passes the check", {"--frames", "2"}, "", {"--", "-INF"},
+         "ended: stopped after 2 frames\ndos: nothing run (the exit sequence did not begin)\n"},
+        {"no mouse driver", {"--no-mouse"}, "1 key\n", {"0.05"}, "ended: no mouse driver\n*final key: in frame 1\nexit code: 0\n"},
+        {"a refused argument comes before the mouse", {"--no-mouse"}, "", {"x"},
+         "ended: refused argument\n*final key: none by frame 1, the frame limit\n"},
+        {"key waiting at the first poll", {"--frames", "5"}, "1 key\n2 key\n", {"0.05"},
+         "ended: key waiting in frame 1\n*final key: in frame 2\nexit code: 0\n"},
+        {"key at frame 3", {"--frames", "5"}, "3 key\n5 key\n", {"0.05"},
+         "ended: key waiting in frame 3\n*final key: in frame 5\nexit code: 0\n"},
+        {"a second key in the same poll is flushed", {"--frames", "5"}, "3 key\n3 key\n", {"0.05"},
+         "ended: key waiting in frame 3\n*final key: none by frame 5, the frame limit\n"},
+        {"key after the last frame", {"--frames", "3"}, "4 key\n", {"0.05"},
+         "ended: stopped after 3 frames\ndos: nothing run (the exit sequence did not begin)\n"},
+        {"default: one frame", {}, "", {"0.05"}, "ended: stopped after 1 frames\ndos: nothing run (the exit sequence did not begin)\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const CaptureRun r = runCapture(c.options, c.script, c.step);
         ASSERT_EQ(r.result.status, 0) << r.result.err;
-        EXPECT_NE(r.result.out.find(c.ended), std::string::npos) << r.result.out;
-        EXPECT_EQ(r.table.header.size(), 14u);
-        EXPECT_EQ(r.table.rows.size(), c.rows);
-        const bool exitSequence = std::string(c.ended).find("stopped") == std::string::npos;
-        EXPECT_EQ(r.result.out.find("exit code: 0\n") != std::string::npos, exitSequence) << r.result.out;
-        EXPECT_EQ(r.result.out.find("interpreter: not run (COMSPEC not set)") != std::string::npos, exitSequence)
+        std::string summary = c.summary;
+        if (const size_t at = summary.find('*'); at != std::string::npos) summary.replace(at, 1, note);
+        const size_t end = r.result.out.find("frames written:");
+        ASSERT_NE(end, std::string::npos) << r.result.out;
+        EXPECT_EQ(r.result.out.substr(0, end), summary);
+        EXPECT_EQ(r.table.header.size(), 15u);
+        EXPECT_NE(r.result.out.find("frames written: " + std::to_string(r.table.rows.size()) + "\n"), std::string::npos)
             << r.result.out;
     }
 }
 
-TEST(CaptureRun, ExitSequenceRunsTheInterpreterWithTheCommandTail) {
+// The interpreter is the emulated DOS's own, whatever the host's COMSPEC
+// says; it runs ZOL.COM, whose note is on the text screen's frames, with
+// the cursor on row 23 blinking every 16 frames.
+TEST(CaptureRun, ExitSequenceShowsTheNoteFromTheEmulatedDosAndABlinkingCursor) {
     const std::string dir = ts::makeTempDir("comspec");
     const std::string fixture = dir + "/interpreter";
     ts::writeText(fixture, "#!/bin/sh\necho \"$@\" >> " + dir + "/ran\n");
     chmod(fixture.c_str(), 0755);
-    for (const char* step : {"0.3", "0.05"}) {
-        SCOPED_TRACE(step);
-        const CaptureRun r = runCapture({}, "1 key\n", {step}, {{"COMSPEC=" + fixture}, {}});
-        ASSERT_EQ(r.result.status, 0) << r.result.err;
-        EXPECT_NE(r.result.out.find("interpreter: ran \"" + fixture + "\" with \"/c ZOL.COM\" (length byte 10)"),
-                  std::string::npos)
-            << r.result.out;
+    const CaptureRun r = runCapture({"--frames", "40", "--indices"}, "", {"0.3"}, {{"COMSPEC=" + fixture}, {}});
+    ASSERT_EQ(r.result.status, 0) << r.result.err;
+    EXPECT_NE(r.result.out.find("dos: ran C:\\COMMAND.COM \"/c ZOL.COM\""), std::string::npos) << r.result.out;
+    EXPECT_FALSE(ts::fileExists(dir + "/ran"));
+    ASSERT_EQ(r.table.rows.size(), 40u);
+    std::vector<bool> cursor;
+    for (int frame = 1; frame <= 40; ++frame) {
+        const ts::GreyImage text = ts::readPgm(frameName(r.dir, frame, "pgm"));
+        ASSERT_TRUE(text.ok());
+        ASSERT_EQ(text.width, 720);
+        ASSERT_EQ(text.height, 400);
+        auto lit = [&](int x0, int y0, int w, int h) {
+            int n = 0;
+            for (int y = y0; y < y0 + h; ++y)
+                for (int x = x0; x < x0 + w; ++x) n += text.value[static_cast<size_t>(y) * 720 + x] != 0;
+            return n;
+        };
+        EXPECT_GT(lit(0, 0, 720, 16), 300);      // the note's first line
+        EXPECT_EQ(lit(0, 8 * 16, 720, 15 * 16), 0);  // rows 8 to 22 empty
+        EXPECT_EQ(lit(9, 23 * 16, 711, 32), 0);      // the cursor alone on rows 23 and 24
+        cursor.push_back(lit(0, 23 * 16 + 13, 9, 2) == 18);
     }
-    EXPECT_EQ(ts::readText(dir + "/ran"), "/c ZOL.COM\n/c ZOL.COM\n");
-
-    const CaptureRun missing = runCapture({}, "1 key\n", {"0.05"}, {{"COMSPEC=" + dir + "/none"}, {}});
-    ASSERT_EQ(missing.result.status, 0) << missing.result.err;
-    EXPECT_NE(missing.result.out.find("interpreter: could not run"), std::string::npos) << missing.result.out;
+    // Runs of 8 frames with the cursor and 8 without (the first and last
+    // runs cut by the run's ends).
+    std::vector<int> runs{1};
+    for (size_t i = 1; i < cursor.size(); ++i) {
+        if (cursor[i] == cursor[i - 1]) ++runs.back();
+        else runs.push_back(1);
+    }
+    ASSERT_GE(runs.size(), 4u);
+    for (size_t i = 1; i + 1 < runs.size(); ++i) EXPECT_EQ(runs[i], 8) << i;
 }
 
 TEST(CaptureRun, BadCommandLinesAndScriptsAreRefusedWithStatus2) {

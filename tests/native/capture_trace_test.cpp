@@ -41,11 +41,11 @@ struct TracedRun {
 };
 
 // Two frames: the pointer moves right and up before the second, and a key
-// waits at the third poll.
+// waits at the third poll; the final key comes at frame 4.
 TracedRun tracedRun() {
     TracedRun r;
     const std::string dir = ts::makeTempDir("trace");
-    ts::writeText(dir + "/script.txt", "2 mouse 600 20\n3 key\n");
+    ts::writeText(dir + "/script.txt", "2 mouse 600 20\n3 key\n4 key\n");
     r.result = ts::run({capture, "--frames", "5", "--input", dir + "/script.txt", "--trace", dir + "/run.trace",
                         "--out", dir, "0.05"},
                        {{}, {"COMSPEC"}});
@@ -173,14 +173,31 @@ TEST(CaptureTrace, GoldenLines) {
     EXPECT_EQ(*(flip - 1), "  cli");
 
     {
-        SCOPED_TRACE("the exit sequence, COMSPEC not set");
+        SCOPED_TRACE("the exit sequence: the emulated DOS's interpreter runs ZOL.COM");
+        const std::string note =
+            "ZOL3D shows the word ZOL as a turning wire-frame logo in 3-D.\\r\\n\\r\\n  Start it with the rotation "
+            "step in radians:   ZOL3D 0.05\\r\\n  Any step but 0 up to 0.29 will do (0.3 is refused); a negative step "
+            "turns the\\r\\n  logo the other way. Needs a 386 with a 387, a VGA and a mouse driver.\\r\\n\\r\\n  "
+            "Move the mouse to turn the logo. Hold the left button to bring it\\r\\n  nearer, the right button to send "
+            "it away. Any key ends it.\\r\\n";
         expectBlock(r.trace, {
-            "== frame 3: a key is waiting, the exit sequence",
+            "== frame 3: a key is waiting, the exit sequence up to its key wait",
             "  int 16h key waiting: yes",
             "  int 10h set video mode 03h (80 x 25 text)",
-            "  environment look-up: not set",
+            "  environment look-up: set",
+            "  int 21h switch character: '/'",
+            "  int 21h load and execute \"C:\\COMMAND.COM\" with \"/c ZOL.COM\" (length byte 10): ran, return code 0",
+            "  (run by the interpreter, level 1) int 21h load and execute \"C:\\ZOL.COM\" with \"\" (length byte 0): ran, "
+            "return code 0",
+            "  int 21h write to handle 1 (standard output), 412 bytes: \"" + note + "\"",
+            "  int 10h teletype, 412 characters \"" + note + "\", cursor at row 8, column 0",
+            "  int 21h terminate: code 0",
             "  int 10h set cursor: page 0, row 23, column 0",
-            "  int 21h flush and read key: 00h (end of input)",
+            "== frame 3: text mode, the final key wait",
+            "== frame 4: text mode, the final key wait",
+            "== the final key, the end",
+            "  int 10h teletype \" \", cursor at row 23, column 1",
+            "  int 21h flush and read key: 20h ' '",
             "  int 21h terminate: code 0",
         });
     }
@@ -190,7 +207,7 @@ TEST(CaptureTrace, GoldenLines) {
 TEST(CaptureTrace, EveryAccessOfAFrameOnALineOfItsOwn) {
     const TracedRun r = tracedRun();
     ASSERT_EQ(r.result.status, 0) << r.result.err;
-    ASSERT_EQ(r.table.rows.size(), 2u);
+    ASSERT_EQ(r.table.rows.size(), 4u);
     // Each frame's port writes, stores and fills, as frames.tsv counts them.
     for (size_t k = 0; k < r.table.rows.size(); ++k) {
         SCOPED_TRACE(k + 1);

@@ -25,9 +25,9 @@ struct Step {
 
 // Runs the steps through one decoder, in order, from power-on.
 void expectLines(const std::vector<Step>& steps, const native::PageLayout& layout = twoPages,
-                 const std::vector<emu::Execution>& executions = {}) {
+                 const emu::MachineState& machine = {}) {
     native::TraceDecoder decoder;
-    for (const Step& s : steps) EXPECT_EQ(decoder.describe(s.event, layout, executions), s.line) << describe(s.event);
+    for (const Step& s : steps) EXPECT_EQ(decoder.describe(s.event, layout, machine), s.line) << describe(s.event);
 }
 
 TEST(TraceLines, SequencerAndCrtcByIndexAndByWord) {
@@ -145,11 +145,20 @@ TEST(TraceLines, StoresArePlacedInPageRowAndColumns) {
 }
 
 TEST(TraceLines, ServiceCallsWithArgumentsAndResults) {
-    std::vector<emu::Execution> executions(2);
-    executions[1].program = "/bin/sh";
-    executions[1].commandTail = "/c ZOL.COM";
-    executions[1].lengthByte = 10;
-    executions[1].ran = true;
+    emu::MachineState dos;
+    dos.executions.resize(3);
+    dos.executions[0].program = "C:\\NOWHERE.COM";
+    dos.executions[0].error = emu::dosFileNotFound;
+    dos.executions[1].program = "C:\\COMMAND.COM";
+    dos.executions[1].commandTail = "/c ZOL.COM";
+    dos.executions[1].lengthByte = 10;
+    dos.executions[1].ran = true;
+    dos.executions[1].exitCode = 0;
+    dos.executions[2].program = "C:\\ZOL.COM";
+    dos.executions[2].depth = 1;
+    dos.executions[2].ran = true;
+    dos.executions[2].exitCode = 3;
+    dos.writes = {"Bad command\r\n\"\\\x01"};
     expectLines({
         {Event::mouseReset(0xFFFF), "int 33h reset mouse: AX = FFFFh (driver present)"},
         {Event::mouseReset(0x0000), "int 33h reset mouse: AX = 0000h (no driver)"},
@@ -162,14 +171,21 @@ TEST(TraceLines, ServiceCallsWithArgumentsAndResults) {
         {Event::switchChar('/'), "int 21h switch character: '/'"},
         {Event::environment(true), "environment look-up: set"},
         {Event::environment(false), "environment look-up: not set"},
-        {Event::execute(1), "int 21h load and execute \"/bin/sh\" with \"/c ZOL.COM\" (length byte 10): ran"},
-        {Event::execute(0), "int 21h load and execute \"\" with \"\" (length byte 0): could not run"},
+        {Event::execute(1),
+         "int 21h load and execute \"C:\\COMMAND.COM\" with \"/c ZOL.COM\" (length byte 10): ran, return code 0"},
+        {Event::execute(2), "(run by the interpreter, level 1) int 21h load and execute \"C:\\ZOL.COM\" with \"\" "
+                            "(length byte 0): ran, return code 3"},
+        {Event::execute(0), "int 21h load and execute \"C:\\NOWHERE.COM\" with \"\" (length byte 0): could not run, "
+                            "error 2 (file not found)"},
         {Event::execute(7), "int 21h load and execute: request 7"},
+        {Event::write(1, 0, 14), "int 21h write to handle 1 (standard output), 14 bytes: \"Bad command\\r\\n\\\"\\\\\\x01\""},
+        {Event::write(2, 5, 0), "int 21h write to handle 2 (standard error), 0 bytes: \"\""},
+        {Event::teletype('k', 23, 1), "int 10h teletype \"k\", cursor at row 23, column 1"},
         {Event::flushAndReadKey(' '), "int 21h flush and read key: 20h ' '"},
         {Event::flushAndReadKey(0x0D), "int 21h flush and read key: 0Dh"},
-        {Event::flushAndReadKey(0), "int 21h flush and read key: 00h (end of input)"},
+        {Event::flushAndReadKey(0), "int 21h flush and read key: 00h (no key, or an extended one)"},
         {Event::terminate(0), "int 21h terminate: code 0"},
-    }, twoPages, executions);
+    }, twoPages, dos);
 }
 
 TEST(TraceLines, AModeSetPutsTheIndicesBack) {
@@ -188,7 +204,7 @@ TEST(TraceLines, AModeSetPutsTheIndicesBack) {
     });
 }
 
-TEST(TraceWriter, GroupsUnderHeadersWithPollsFolded) {
+TEST(TraceWriter, GroupsUnderHeadersWithPollsAndTeletypeRunsFolded) {
     char* text = nullptr;
     size_t size = 0;
     std::FILE* out = open_memstream(&text, &size);
@@ -201,6 +217,9 @@ TEST(TraceWriter, GroupsUnderHeadersWithPollsFolded) {
                                            Event::inByte(inputStatus1Port, 0x00)},
                      twoPages, {});
         writer.group("frame 2", {}, twoPages, {});
+        writer.group("frame 3", {Event::teletype('o', 0, 1), Event::teletype('k', 0, 2), Event::teletype('\r', 0, 0),
+                                 Event::teletype('\n', 1, 0), Event::setCursor(0, 23, 0), Event::teletype('x', 23, 1)},
+                     twoPages, {});
     }
     std::fclose(out);
     EXPECT_EQ(std::string(text, size),
@@ -209,7 +228,11 @@ TEST(TraceWriter, GroupsUnderHeadersWithPollsFolded) {
               "  out 080h = 01h\n"
               "    not modelled: nothing is attached to this port: the write is dropped\n"
               "  in 3DAh Input Status 1 = 00h (display active)\n"
-              "== frame 2\n");
+              "== frame 2\n"
+              "== frame 3\n"
+              "  int 10h teletype, 4 characters \"ok\\r\\n\", cursor at row 1, column 0\n"
+              "  int 10h set cursor: page 0, row 23, column 0\n"
+              "  int 10h teletype \"x\", cursor at row 23, column 1\n");
     std::free(text);
 }
 

@@ -1,8 +1,8 @@
 // zol3d on a private Xvfb where the X connection is the point: with a
 // standard descriptor closed at start the connection must not take its
-// place (SDL would wait for ever for the server's reply once the final
-// key's echo had gone into it), and a signal that ends the program while
-// the logo is shown closes the window first.
+// place (ZOL.COM's note, written on standard output, would go into it), and
+// a signal that ends the program while the window is open closes the
+// window first.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -38,18 +38,17 @@ protected:
 };
 
 // zol3d 0.3 goes straight to the exit sequence, with the X connection open
-// from the start.
+// from the start, and waits for a key in its window.
 TEST_F(ZolOnX, EndsWithAStandardDescriptorClosedAtStart) {
-    for (const int fd : {0, 1}) {
+    for (const int fd : {0, 1, 2}) {
         SCOPED_TRACE("descriptor " + std::to_string(fd) + " closed");
-        int input[2];
-        ASSERT_EQ(pipe(input), 0);
-        ASSERT_EQ(write(input[1], "k", 1), 1);
-        close(input[1]);
-        pid_t pid = ts::spawn({zol3d, "0.3"}, display(), fd == 1 ? ts::closedOutput : dir_ + "/out", dir_ + "/err",
-                              fd == 0 ? ts::closedInput : input[0]);
-        close(input[0]);
+        pid_t pid = ts::spawn({zol3d, "0.3"}, display(), fd == 1 ? ts::closedOutput : dir_ + "/out",
+                              fd == 2 ? ts::closedOutput : dir_ + "/err", fd == 0 ? ts::closedInput : -1);
         ASSERT_GT(pid, 0);
+        const ts::Result search = xdotool({"search", "--sync", "--onlyvisible", "--pid", std::to_string(pid)});
+        const std::string window = search.out.substr(0, search.out.find('\n'));
+        EXPECT_FALSE(window.empty()) << "no window appeared";
+        if (!window.empty()) xdotool({"windowfocus", "--sync", window, "key", "space"});
         int status = 0;
         const bool ended = ts::waitFor(pid, ts::Seconds(20), status);
         if (!ended) ts::stop(pid);

@@ -1,7 +1,9 @@
 // zol3d in a real window under Xvfb: the window opens with the logo, shows
 // exactly the picture zol3d-capture makes of the same state, scaled by
 // nearest neighbour and letterboxed, follows the pointer, does not burn a
-// core, and ends with status 0 on a key or on closing the window.
+// core; a key shows the exit sequence's text screen in the same window, a
+// second key ends it with status 0, and closing the window ends it at once
+// with status 0. Keys a DOS program never sees change nothing.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -87,16 +89,17 @@ Screenshot grab(Display* d, Window w) {
     return s;
 }
 
-// What a window of w x h must show of a 320 x 200 picture: the largest
-// centred 4:3 rectangle, each window pixel the picture pixel at
-// floor(offset * 320 / width), floor(offset * 200 / height); black around.
+// What a window of w x h must show of a picture (320 x 200, or the text
+// screen's 720 x 400): the largest centred 4:3 rectangle, each window pixel
+// the picture pixel at floor(offset * width / rectangle width), likewise
+// for rows; black around.
 std::vector<uint32_t> expectedWindow(const ts::RgbImage& picture, int w, int h) {
     const native::Rect r = native::pictureRect(w, h);
     std::vector<uint32_t> out(static_cast<size_t>(w) * h, 0);
     for (int y = r.y; y < r.y + r.h; ++y)
         for (int x = r.x; x < r.x + r.w; ++x) {
-            const uint8_t* p = picture.at(static_cast<int>(int64_t{x - r.x} * 320 / r.w),
-                                          static_cast<int>(int64_t{y - r.y} * 200 / r.h));
+            const uint8_t* p = picture.at(static_cast<int>(int64_t{x - r.x} * picture.width / r.w),
+                                          static_cast<int>(int64_t{y - r.y} * picture.height / r.h));
             out[static_cast<size_t>(y) * w + x] = (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
         }
     return out;
@@ -117,6 +120,11 @@ ts::RgbImage capturePicture(const std::string& script, int frames, const std::st
     std::snprintf(name, sizeof name, "/frame-%04d.png", frames);
     return ts::readPng(dir + name);
 }
+
+// The exit sequence's text screen, ZOL.COM's note and the cursor on row 23,
+// as the capture tool draws it: with the cursor in the first half of its
+// blink (frame 1 of a refused step's run) and without it (frame 8).
+std::vector<ts::RgbImage> textScreens() { return {capturePicture("", 1, "0.3"), capturePicture("", 8, "0.3")}; }
 
 class ZolWindow : public testing::Test {
 protected:
@@ -160,11 +168,14 @@ protected:
         return static_cast<Window>(std::strtoul(ts::readText(out).c_str(), nullptr, 10));
     }
 
-    // Waits until the window shows what it must, or fails after a while with
-    // the number of pixels that differ.
-    void expectWindowShows(const ts::RgbImage& picture, int w, int h) {
-        ASSERT_TRUE(picture.ok());
-        const std::vector<uint32_t> expected = expectedWindow(picture, w, h);
+    // Waits until the window shows what it must (one of the pictures), or
+    // fails after a while with the number of pixels that differ.
+    void expectWindowShows(const std::vector<ts::RgbImage>& pictures, int w, int h) {
+        std::vector<std::vector<uint32_t>> expected;
+        for (const ts::RgbImage& picture : pictures) {
+            ASSERT_TRUE(picture.ok());
+            expected.push_back(expectedWindow(picture, w, h));
+        }
         const auto deadline = std::chrono::steady_clock::now() + 20s;
         size_t differing = 0;
         int lastW = 0, lastH = 0;
@@ -173,14 +184,42 @@ protected:
             lastW = s.width;
             lastH = s.height;
             if (s.width == w && s.height == h) {
-                differing = 0;
-                for (size_t i = 0; i < expected.size(); ++i) differing += s.rgb[i] != expected[i];
-                if (differing == 0) return;
+                for (const std::vector<uint32_t>& e : expected) {
+                    differing = 0;
+                    for (size_t i = 0; i < e.size(); ++i) differing += s.rgb[i] != e[i];
+                    if (differing == 0) return;
+                }
             }
             std::this_thread::sleep_for(20ms);
         }
         FAIL() << "the window (" << lastW << " x " << lastH << ") never showed the picture at " << w << " x " << h
                << "; " << differing << " pixels differed last";
+    }
+    void expectWindowShows(const ts::RgbImage& picture, int w, int h) {
+        expectWindowShows(std::vector<ts::RgbImage>{picture}, w, h);
+    }
+
+    // The window gone, within a while.
+    bool windowGone() {
+        return ts::waitUntil(
+            [&] {
+                XWindowAttributes a;
+                return !XGetWindowAttributes(d_, window_, &a) || a.map_state != IsViewable;
+            },
+            ts::Seconds(20));
+    }
+
+    // The key that ends the logo, the text screen in the same window, ZOL.COM's
+    // note on standard output too, then the final key: status 0, the window gone.
+    void endsWithTheNoteAndAKey(int w, int h) {
+        sendKey();
+        expectWindowShows(textScreens(), w, h);
+        EXPECT_NE(ts::readText(dir_ + "/out").find("Any key ends it.\n"), std::string::npos);
+        int status = 0;
+        EXPECT_FALSE(ts::waitFor(pid_, 200ms, status)) << "ended without its final key";
+        sendKey();
+        EXPECT_EQ(waitForExit(), 0) << ts::readText(dir_ + "/err");
+        EXPECT_TRUE(windowGone());
     }
 
     int waitForExit() {
@@ -190,12 +229,12 @@ protected:
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
-    void sendKey() {
-        pid_t key = ts::spawn({"xdotool", "windowfocus", "--sync", std::to_string(window_), "key", "space"},
-                              {{"DISPLAY=" + x_.name()}, {}}, dir_ + "/key", dir_ + "/key-err");
+    void sendKey(const std::string& key = "space") {
+        pid_t typist = ts::spawn({"xdotool", "windowfocus", "--sync", std::to_string(window_), "key", key},
+                                 {{"DISPLAY=" + x_.name()}, {}}, dir_ + "/key", dir_ + "/key-err");
         int status = 0;
-        ASSERT_GT(key, 0);
-        if (!ts::waitFor(key, 20s, status)) ts::stop(key);
+        ASSERT_GT(typist, 0);
+        if (!ts::waitFor(typist, 20s, status)) ts::stop(typist);
     }
 
     double cpuSeconds() {
@@ -233,9 +272,7 @@ protected:
             XSync(d_, False);
             expectWindowShows(picture, w, h);
         }
-
-        sendKey();
-        EXPECT_EQ(waitForExit(), 0) << ts::readText(dir_ + "/err");
+        endsWithTheNoteAndAKey(1000, 750);
     }
 
     // A window laid over the picture and taken away again.
@@ -269,8 +306,7 @@ protected:
         XDestroyWindow(d_, cover);
         XSync(d_, False);
         expectWindowShows(picture, 640, 480);
-        sendKey();
-        EXPECT_EQ(waitForExit(), 0);
+        endsWithTheNoteAndAKey(640, 480);
     }
 
     // Pointer moves in a letterboxed window and a button held.
@@ -309,8 +345,7 @@ protected:
         ASSERT_TRUE(press > 0 && ts::waitFor(press, 20s, status));
         expectWindowShows(capturePicture("3 mouse 272 50\n5 mouse 680 150\n7 mouse 0 190\n9 mouse 0 190 left\n", 60),
                           800, 400);
-        sendKey();
-        EXPECT_EQ(waitForExit(), 0);
+        endsWithTheNoteAndAKey(800, 400);
     }
 
     XServer x_;
@@ -328,42 +363,55 @@ TEST_F(ZolWindow, AnUnchangedPictureIsDrawnAgainWhereTheWindowWasCovered) {
 
 TEST_F(ZolWindow, PointerTurnsAndButtonsZoomTheLogo) { turnsWithThePointerAndZoomsWithTheButtons(); }
 
-TEST_F(ZolWindow, ClosingTheWindowEndsTheProgram) {
+// The window manager's close, in the logo and in the final key wait alike:
+// the PC is switched off, the program ends at once with status 0.
+TEST_F(ZolWindow, ClosingTheWindowEndsTheProgramAtOnce) {
+    auto close = [&] {
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = window_;
+        e.xclient.message_type = XInternAtom(d_, "WM_PROTOCOLS", False);
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = static_cast<long>(XInternAtom(d_, "WM_DELETE_WINDOW", False));
+        e.xclient.data.l[1] = CurrentTime;
+        XSendEvent(d_, window_, False, NoEventMask, &e);
+        XSync(d_, False);
+    };
     ASSERT_NO_FATAL_FAILURE(launch());
     expectWindowShows(capturePicture("", 2), 640, 480);
-    XEvent e{};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = window_;
-    e.xclient.message_type = XInternAtom(d_, "WM_PROTOCOLS", False);
-    e.xclient.format = 32;
-    e.xclient.data.l[0] = static_cast<long>(XInternAtom(d_, "WM_DELETE_WINDOW", False));
-    e.xclient.data.l[1] = CurrentTime;
-    XSendEvent(d_, window_, False, NoEventMask, &e);
-    XSync(d_, False);
+    close();
+    EXPECT_EQ(waitForExit(), 0) << ts::readText(dir_ + "/err");
+    EXPECT_EQ(ts::readText(dir_ + "/out"), "") << "the exit sequence ran";
+
+    ASSERT_NO_FATAL_FAILURE(launch(-1, {"0.3"}));
+    expectWindowShows(textScreens(), 640, 480);
+    close();
     EXPECT_EQ(waitForExit(), 0) << ts::readText(dir_ + "/err");
 }
 
-TEST_F(ZolWindow, WindowClosesWithTheTextModeBeforeTheFinalKeyWait) {
-    int input[2];
-    ASSERT_EQ(pipe(input), 0);
-    ASSERT_NO_FATAL_FAILURE(launch(input[0]));
-    close(input[0]);
+// Keys that put nothing into the BIOS's keyboard buffer (the modifiers and
+// locks alone, Alt+Tab, whose word only the enhanced keyboard's calls
+// report) leave the logo turning: a pointer move after them is still shown.
+// A refused step shows the note at once.
+TEST_F(ZolWindow, OnlyKeysWithACodeEndTheLogo) {
+    ASSERT_NO_FATAL_FAILURE(launch());
     expectWindowShows(capturePicture("", 2), 640, 480);
-    sendKey();
-    // The exit sequence sets the text mode, which closes the window, and
-    // then waits for a key on standard input.
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
-    XWindowAttributes a;
-    bool gone = false;
-    while (!gone && std::chrono::steady_clock::now() < deadline) {
-        gone = !XGetWindowAttributes(d_, window_, &a) || a.map_state != IsViewable;
-        if (!gone) std::this_thread::sleep_for(20ms);
-    }
-    EXPECT_TRUE(gone);
-    int status = 0;
-    EXPECT_FALSE(ts::waitFor(pid_, 200ms, status)) << "ended without its final key";
-    ASSERT_EQ(write(input[1], "k", 1), 1);
-    close(input[1]);
+    for (const char* key : {"shift", "ctrl", "alt", "Caps_Lock", "Caps_Lock", "Num_Lock", "Num_Lock", "alt+Tab",
+                            "ISO_Level3_Shift", "super"})
+        sendKey(key);
+    // (360 - 0) * 640 / 640 = 360 and 100 * 200 / 480 = 41: right of the
+    // reference and up, one step on each axis.
+    XWarpPointer(d_, None, window_, 0, 0, 0, 0, 360, 100);
+    XSync(d_, False);
+    expectWindowShows(capturePicture("3 mouse 360 41\n", 4), 640, 480);
+    EXPECT_EQ(ts::readText(dir_ + "/out"), "");
+    endsWithTheNoteAndAKey(640, 480);
+
+    ASSERT_NO_FATAL_FAILURE(launch(-1, {"abc"}));
+    expectWindowShows(textScreens(), 640, 480);
+    EXPECT_NE(ts::readText(dir_ + "/out").find("ZOL3D shows the word ZOL"), std::string::npos);
+    sendKey("shift");
+    sendKey("Return");
     EXPECT_EQ(waitForExit(), 0) << ts::readText(dir_ + "/err");
 }
 
@@ -383,8 +431,7 @@ TEST_F(ZolWindow, ScaleSetsTheWindowSizeAndTheStepReachesTheProgramUntouched) {
         SCOPED_TRACE(testing::PrintToString(c.args));
         ASSERT_NO_FATAL_FAILURE(launch(-1, c.args));
         expectWindowShows(capturePicture("", 2, c.step), c.w, c.h);
-        sendKey();
-        EXPECT_EQ(waitForExit(), 0) << ts::readText(dir_ + "/err");
+        endsWithTheNoteAndAKey(c.w, c.h);
     }
 }
 
@@ -417,8 +464,7 @@ TEST_F(ZolFullscreen, FillsTheScreenWithThePictureLetterboxed) {
     XSync(d_, False);
     ASSERT_NO_FATAL_FAILURE(launch(-1, {"--fullscreen", "0.05"}));
     expectWindowShows(capturePicture("", 2), 1600, 900);
-    sendKey();
-    EXPECT_EQ(waitForExit(), 0) << ts::readText(dir_ + "/err");
+    endsWithTheNoteAndAKey(1600, 900);
 }
 
 }  // namespace

@@ -94,7 +94,7 @@ bool onSegment(const PixelSegment& s, int x, int y) {
     return std::abs(2 * ((x - s.x1) * dy - (y - s.y1) * dx)) <= std::abs(dy);
 }
 
-bool visible(int x, int y) { return x >= 0 && y >= 0 && x < emu::Picture::width && y < emu::Picture::height; }
+bool visible(int x, int y) { return x >= 0 && y >= 0 && x < emu::Picture::graphicsWidth && y < emu::Picture::graphicsHeight; }
 
 TEST_F(RenderOnThePc, FirstFrameShowsTheLogoInGrey33AndNothingElse) {
     renderFrame();
@@ -113,8 +113,8 @@ TEST_F(RenderOnThePc, FirstFrameShowsTheLogoInGrey33AndNothingElse) {
     EXPECT_EQ(picture.palette[33], (emu::Rgb{grey, grey, grey}));
 
     int sumX = 0, sumY = 0, lit = 0;
-    for (int y = 0; y < emu::Picture::height; ++y) {
-        for (int x = 0; x < emu::Picture::width; ++x) {
+    for (int y = 0; y < emu::Picture::graphicsHeight; ++y) {
+        for (int x = 0; x < emu::Picture::graphicsWidth; ++x) {
             const uint8_t index = picture.at(x, y);
             if (index == 0) {
                 continue;

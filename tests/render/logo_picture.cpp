@@ -23,10 +23,10 @@ int main(int argc, char** argv) {
     const emu::Picture screen = emu::machine().scanOut();
     emu::Picture out = screen;
     if (enlarge) {
-        constexpr int cropWidth = emu::Picture::width / 2, cropHeight = emu::Picture::height / 2;
-        int minX = emu::Picture::width, maxX = -1, minY = emu::Picture::height, maxY = -1;
-        for (int y = 0; y < emu::Picture::height; ++y) {
-            for (int x = 0; x < emu::Picture::width; ++x) {
+        constexpr int cropWidth = emu::Picture::graphicsWidth / 2, cropHeight = emu::Picture::graphicsHeight / 2;
+        int minX = emu::Picture::graphicsWidth, maxX = -1, minY = emu::Picture::graphicsHeight, maxY = -1;
+        for (int y = 0; y < emu::Picture::graphicsHeight; ++y) {
+            for (int x = 0; x < emu::Picture::graphicsWidth; ++x) {
                 if (screen.at(x, y) != 0) {
                     minX = std::min(minX, x);
                     maxX = std::max(maxX, x);
@@ -39,11 +39,11 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "logo-picture: the logo does not fit a %d x %d crop\n", cropWidth, cropHeight);
             return 1;
         }
-        const int left = std::clamp((minX + maxX + 1 - cropWidth) / 2, 0, emu::Picture::width - cropWidth);
-        const int top = std::clamp((minY + maxY + 1 - cropHeight) / 2, 0, emu::Picture::height - cropHeight);
-        for (int y = 0; y < emu::Picture::height; ++y) {
-            for (int x = 0; x < emu::Picture::width; ++x) {
-                out.index[y * emu::Picture::width + x] = screen.at(left + x / 2, top + y / 2);
+        const int left = std::clamp((minX + maxX + 1 - cropWidth) / 2, 0, emu::Picture::graphicsWidth - cropWidth);
+        const int top = std::clamp((minY + maxY + 1 - cropHeight) / 2, 0, emu::Picture::graphicsHeight - cropHeight);
+        for (int y = 0; y < emu::Picture::graphicsHeight; ++y) {
+            for (int x = 0; x < emu::Picture::graphicsWidth; ++x) {
+                out.index[y * emu::Picture::graphicsWidth + x] = screen.at(left + x / 2, top + y / 2);
             }
         }
     }

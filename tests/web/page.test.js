@@ -1,7 +1,7 @@
 // The web page in headless Chromium, served by web/serve.js: what it
 // fetches, its pictures against zol3d-capture's, the pointer, the buttons,
-// the keys and the step field. Each test starts its own server and browser
-// (with a fresh profile) and ends them.
+// the keys, the step field, touch on a phone and the state line. Each test
+// starts its own server and browser (with a fresh profile) and ends them.
 "use strict";
 
 const assert = require("node:assert/strict");
@@ -19,13 +19,15 @@ function recordSessions() {
   });
 }
 
-// The page at QUERY with its own server and browser. Every request that
-// leaves the server's origin is refused and noted.
-async function withPage(query, body) {
+// The page at QUERY with its own server and browser, on the device (one of
+// support.devices, or a variant), with setup run in the page before its
+// own scripts. Every request that leaves the server's origin is refused
+// and noted.
+async function withPage(query, body, device = support.devices.desktop, setup = null) {
   const server = await support.startServer();
   let browser;
   try {
-    browser = await support.startBrowser();
+    browser = await support.startBrowser(device);
     const seen = { outside: [], fetched: new Map(), errors: [] };
     await browser.context.route("**/*", (route) => {
       const url = new URL(route.request().url());
@@ -41,6 +43,7 @@ async function withPage(query, body) {
     });
     const page = browser.context.pages()[0] || (await browser.context.newPage());
     page.on("pageerror", (error) => seen.errors.push(error.message));
+    if (setup) await page.addInitScript(setup);
     await page.addInitScript(recordSessions);
     await page.addInitScript({
       content: `window.__zolLevelsOfFrame = ${support.levelsOfFrame}; window.__zolCellLit = ${support.cellLit};`,
@@ -121,11 +124,12 @@ test("the page comes from its own origin, runs this build's bundle and shows the
 
   await withPage("", async (page, seen) => {
     await awaitPicture(page, want, "the still logo");
-    // What the picture came from, sent compressed where that pays.
+    // What the picture came from, sent compressed where that pays (the
+    // bundle is a zip), as Brotli, which Chromium accepts also over http.
     assert.deepEqual(seen.fetched.get("/" + bundle.name), { status: 200, encoding: undefined });
-    assert.deepEqual(seen.fetched.get("/emulators/wdosbox.wasm"), { status: 200, encoding: "gzip" });
+    assert.deepEqual(seen.fetched.get("/emulators/wdosbox.wasm"), { status: 200, encoding: "br" });
     for (const name of ["/", "/zol.js", "/emulators/emulators.js", "/emulators/wdosbox.js"]) {
-      assert.equal(seen.fetched.get(name)?.encoding, "gzip", name);
+      assert.equal(seen.fetched.get(name)?.encoding, "br", name);
     }
 
     // The largest 4:3 box below the header, scaled without smoothing: the
@@ -222,6 +226,11 @@ test("the step: a refused number reaches the program, a character no number has 
     // without ever a picture in the logo's mode.
     await awaitConsole(page, 0, ran("0.3"), "the autoexec line with 0.3");
     await awaitConsole(page, 0, (lines) => support.includesLines(lines, note), "ZOL.COM's note");
+    await awaitState(
+      page,
+      /^ZOL3D\.COM refused the step 0\.3 and ended at once; on the screen is ZOL\.COM's note\. A key goes on to the DOS prompt, Restart starts the logo again\.$/,
+      "after the refused step",
+    );
     await support.waitFor(() => page.evaluate(textModeWithRow23), "text mode with the cursor at row 23");
     assert.equal(await page.evaluate(() => performance.getEntriesByName("zol3d first frame 320x200").length), 0);
 
@@ -247,4 +256,309 @@ test("the step: a refused number reaches the program, a character no number has 
   await withPage("?step=%2B0.05", async (page) => {
     await awaitConsole(page, 0, ran("+0.05"), "the autoexec line with +0.05");
   });
+});
+
+// A touch screen through the DevTools protocol: fingers by number at page
+// positions. A finger left out of a move stays where it was; lift() lifts
+// them all.
+async function touchscreen(page) {
+  const cdp = await page.context().newCDPSession(page);
+  const fingers = new Map();
+  const send = (type) =>
+    cdp.send("Input.dispatchTouchEvent", { type, touchPoints: [...fingers].map(([id, [x, y]]) => ({ id, x, y })) });
+  return {
+    async down(id, x, y) {
+      fingers.set(id, [x, y]);
+      await send("touchStart");
+    },
+    async move(id, x, y) {
+      fingers.set(id, [x, y]);
+      await send("touchMove");
+    },
+    async lift() {
+      fingers.clear();
+      await send("touchEnd");
+    },
+    async tap(x, y) {
+      await this.down(1, x, y);
+      await this.lift();
+    },
+  };
+}
+
+async function centreOf(page, selector) {
+  const box = await page.locator(selector).boundingBox();
+  assert.ok(box, `${selector} is shown`);
+  return [box.x + box.width / 2, box.y + box.height / 2];
+}
+
+async function awaitState(page, pattern, what) {
+  await support.waitFor(async () => {
+    const text = await page.textContent("#state");
+    return pattern.test(text) || { ok: false, reason: JSON.stringify(text) };
+  }, `the state line ${what}`);
+}
+
+// After the end the program takes one more key once it waits for it; a key
+// that comes before is flushed. press() is tried again until the prompt's
+// line shows.
+async function awaitPrompt(page, press, pattern) {
+  for (let attempt = 1; ; ++attempt) {
+    await press();
+    try {
+      await awaitState(page, pattern, "at the prompt");
+      return;
+    } catch (error) {
+      if (attempt >= 5) throw error;
+    }
+  }
+}
+
+test("on a phone: a drag turns the logo as the same moves of the mouse do, a second finger moves nothing, the page stays put, Nearer and Away zoom, End ends, Restart starts again", async () => {
+  // The finger at A, B and C of the picture, then (after a second finger's
+  // moves) at G; on DOS's pointer (640 x 200 across the picture) only the
+  // direction of each change matters. Then Nearer held to 707 and Away to -4.
+  const script =
+    "1 mouse 320 100\n3 mouse 160 50\n5 mouse 480 120\n7 mouse 256 180\n9 mouse 608 194\n" +
+    "11 mouse 608 194 left\n46 mouse 608 194 right\n140 mouse 608 194\n";
+  const want = await support.capture("0.05", 140, script, [2, 4, 6, 8, 10, 45, 139]);
+  assert.deepEqual(want.map((w) => w.viewDistance), [500, 500, 500, 500, 500, 707, -4]);
+  const still = await support.stillLogo("0.05");
+  const note = support.zolNote();
+  await withPage(
+    "",
+    async (page) => {
+      await awaitPicture(page, want[0].levels, "the logo at rest");
+      await awaitState(page, /^Drag across the picture to turn the logo, hold Nearer to zoom in and Away to zoom out, tap End to end\.$/, "for touch");
+      // The buttons: under the picture, on the screen, thumb-sized, the
+      // keyboard's words left out.
+      const box = await canvasBox(page);
+      const screen = page.viewportSize();
+      for (const id of ["#nearer", "#away", "#end"]) {
+        const b = await page.locator(id).boundingBox();
+        assert.ok(b, `${id} is shown`);
+        assert.ok(b.y >= box.y + box.height, `${id} under the picture: ${JSON.stringify([b, box])}`);
+        assert.ok(b.x >= 0 && b.x + b.width <= screen.width && b.y + b.height <= screen.height, `${id} on the screen`);
+        assert.ok(b.width >= 48 && b.height >= 48, `${id} is ${b.width} x ${b.height}`);
+      }
+      assert.equal(await page.locator("#keys").isVisible(), false);
+
+      const touch = await touchscreen(page);
+      await touch.down(1, ...box.at(0.25, 0.25));
+      await awaitPicture(page, want[1].levels, "the picture after the finger came down at A");
+      await touch.move(1, ...box.at(0.75, 0.6));
+      await awaitPicture(page, want[2].levels, "the picture after the finger moved to B");
+      await touch.move(1, ...box.at(0.4, 0.9));
+      await awaitPicture(page, want[3].levels, "the picture after the finger moved to C");
+      // A second finger moving right and down (so that the steps it gave
+      // would add up) while the first rests, then both lifted: the next
+      // touch turns the logo as the mouse's next move does.
+      await touch.down(2, ...box.at(0.45, 0.3));
+      for (const f of [0.35, 0.4, 0.45, 0.5]) await touch.move(2, ...box.at(f + 0.15, f));
+      await touch.lift();
+      await touch.down(1, ...box.at(0.95, 0.97));
+      await awaitPicture(page, want[4].levels, "the picture after a second finger's moves and a touch at G");
+      await touch.lift();
+
+      await touch.down(1, ...(await centreOf(page, "#nearer")));
+      await awaitPicture(page, want[5].levels, "the zoom at 707, Nearer held");
+      assert.equal(await page.getAttribute("#nearer", "aria-pressed"), "true");
+      await touch.lift();
+      assert.equal(await page.getAttribute("#nearer", "aria-pressed"), "false");
+      await touch.down(1, ...(await centreOf(page, "#away")));
+      await awaitPicture(page, want[6].levels, "the zoom at -4, Away held");
+      await touch.lift();
+
+      // With room to scroll, a drag up the picture and two fingers spreading
+      // on it neither scroll nor zoom the page.
+      await page.evaluate(() => {
+        const filler = document.createElement("div");
+        filler.id = "filler";
+        filler.style.height = "200vh";
+        document.body.append(filler);
+      });
+      assert.ok(await page.evaluate(() => document.documentElement.scrollHeight > 2 * innerHeight));
+      const high = await canvasBox(page);
+      await touch.down(1, ...high.at(0.5, 0.95));
+      for (let k = 1; k <= 10; ++k) await touch.move(1, ...high.at(0.5, 0.95 - 0.09 * k));
+      await touch.lift();
+      await touch.down(1, ...high.at(0.45, 0.5));
+      await touch.down(2, ...high.at(0.55, 0.5));
+      for (let k = 1; k <= 8; ++k) {
+        await touch.move(1, ...high.at(0.45 - 0.05 * k, 0.5));
+        await touch.move(2, ...high.at(0.55 + 0.05 * k, 0.5));
+      }
+      await touch.lift();
+      assert.deepEqual(await page.evaluate(() => [scrollX, scrollY, visualViewport.scale]), [0, 0, 1]);
+      await page.evaluate(() => document.getElementById("filler").remove());
+
+      // End, and End once more, with touch alone; then Restart.
+      await touch.tap(...(await centreOf(page, "#end")));
+      await awaitConsole(page, 0, (lines) => support.includesLines(lines, note), "ZOL.COM's note after End");
+      await awaitState(
+        page,
+        /^The logo has ended; on the screen is ZOL\.COM's note\. End once more goes on to the DOS prompt, Restart starts the logo again\.$/,
+        "after End",
+      );
+      assert.deepEqual(await page.$$eval("#touch button", (all) => all.map((b) => b.disabled)), [true, true, false]);
+      await awaitPrompt(page, async () => touch.tap(...(await centreOf(page, "#end"))), /^At the DOS prompt: Restart starts the logo again\.$/);
+      assert.equal(await page.locator("#end").isDisabled(), true);
+      await touch.tap(...(await centreOf(page, "#restart")));
+      await support.waitFor(async () => (await sessionCount(page)) === 2, "a second emulator after Restart");
+      await awaitPicture(page, still, "the still logo after Restart");
+      await awaitState(page, /^Drag across/, "for touch after Restart");
+    },
+    support.devices.phone,
+  );
+});
+
+test("a first touch on a screen whose pointer is fine brings the touch controls, beside the picture, and their words", async () => {
+  // Chromium emulates touch only with a coarse pointer: the page is told
+  // that the pointer is fine, as a laptop with a touch screen would say.
+  const fine = () => {
+    const real = window.matchMedia.bind(window);
+    window.matchMedia = (query) => real(query === "(pointer: coarse)" ? "not all" : query);
+  };
+  await withPage(
+    "",
+    async (page) => {
+      await awaitState(page, /^Move the pointer over the picture/, "for a mouse");
+      assert.equal(await page.locator("#touch").isVisible(), false);
+      const touch = await touchscreen(page);
+      await touch.tap(...(await canvasBox(page)).at(0.5, 0.5));
+      await awaitState(page, /^Drag across the picture/, "for touch after the first touch");
+      const box = await canvasBox(page);
+      for (const id of ["#nearer", "#away", "#end"]) {
+        const b = await page.locator(id).boundingBox();
+        assert.ok(b, `${id} is shown`);
+        assert.ok(b.x >= box.x + box.width, `${id} beside the picture, on a screen wider than tall: ${JSON.stringify([b, box])}`);
+        assert.ok(b.x + b.width <= page.viewportSize().width, `${id} on the screen`);
+      }
+    },
+    { ...support.devices.desktop, hasTouch: true },
+    fine,
+  );
+});
+
+// A display at 125 % or 150 %, or a zoomed page, puts the pointer between
+// CSS pixels. The left button is pressed at 707, where holding it changes
+// nothing: had a press or a release moved DOS's pointer, the logo would
+// have turned a step more than the moves alone turn it.
+for (const scale of [1, 1.25, 1.5]) {
+  test(`at a device pixel ratio of ${scale}, 12 presses and releases without moving move nothing`, async () => {
+    // Move k goes to (0.2 + 0.05 k, 0.2 + 0.05 k) of the picture: each
+    // right and down from the one before.
+    const moves = 13;
+    let script = "1 mouse 320 100\n3 mouse 128 40\n5 mouse 128 40 left\n40 mouse 128 40\n";
+    const frames = [4, 39];
+    for (let k = 1; k <= moves; ++k) {
+      script += `${40 + 2 * k} mouse ${128 + 32 * k} ${40 + 10 * k}\n`;
+      frames.push(41 + 2 * k);
+    }
+    const want = await support.capture("0.05", 41 + 2 * moves, script, frames);
+    assert.deepEqual(new Set(want.slice(1).map((w) => w.viewDistance)), new Set([707]));
+    await withPage(
+      "",
+      async (page) => {
+        const box = await canvasBox(page);
+        const at = (k) => {
+          const [x, y] = box.at(0.2 + 0.05 * k, 0.2 + 0.05 * k);
+          return [Math.floor(x) + ((0.37 + 0.29 * k) % 1), Math.floor(y) + ((0.61 + 0.17 * k) % 1)];
+        };
+        await awaitPicture(page, await support.stillLogo("0.05"), "the logo at rest");
+        await page.mouse.move(...at(0));
+        await awaitPicture(page, want[0].levels, "the picture after the first move");
+        await page.mouse.down();
+        await awaitPicture(page, want[1].levels, "the zoom at 707");
+        await page.mouse.up();
+        for (let k = 1; k <= moves; ++k) {
+          await page.mouse.move(...at(k));
+          await awaitPicture(page, want[k + 1].levels, `the picture after move ${k}${k > 1 ? `, press ${k - 1} before it` : ""}`);
+          if (k < moves) {
+            await page.mouse.down();
+            await page.mouse.up();
+          }
+        }
+      },
+      { ...support.devices.desktop, deviceScaleFactor: scale },
+    );
+  });
+}
+
+test("at 200 %: the state line says what to do before, during and after the end, the step field its unit and limit; the focused picture takes the keys", async () => {
+  // One arrow right, one down, + held to 707, - held to -4.
+  const script = "1 mouse 320 100\n3 mouse 324 100\n5 mouse 324 101\n7 mouse 324 101 left\n40 mouse 324 101 right\n130 mouse 324 101\n";
+  const want = await support.capture("0.05", 130, script, [2, 4, 6, 39, 129]);
+  assert.deepEqual(want.map((w) => w.viewDistance), [500, 500, 500, 707, -4]);
+  const note = support.zolNote();
+  // A 960 x 720 window at 200 %.
+  const zoomed = { viewport: { width: 480, height: 360 }, deviceScaleFactor: 2 };
+  await withPage(
+    "",
+    async (page) => {
+      assert.equal(await page.getAttribute("#state", "role"), "status");
+      await awaitPicture(page, want[0].levels, "the logo at rest");
+      await awaitState(
+        page,
+        /^Move the pointer over the picture to turn the logo, hold the left button to zoom in and the right one to zoom out, press a key to end\.$/,
+        "for a mouse",
+      );
+      const words = await page.evaluate(() => {
+        const field = document.getElementById("step");
+        const canvas = document.getElementById("dos");
+        const described = (element) =>
+          element.getAttribute("aria-describedby").split(" ").map((id) => document.getElementById(id).textContent).join(" ");
+        return { label: field.labels[0].textContent, hint: described(field), canvas: described(canvas) };
+      });
+      assert.equal(words.label, "Step");
+      assert.match(words.hint, /radians .*under 0\.3/);
+      assert.match(words.canvas, /focused .*arrows .*\+ and - /);
+      // The layout holds: the header above the picture, the picture no
+      // smaller than half the width.
+      const box = await canvasBox(page);
+      const header = await page.locator("header").boundingBox();
+      assert.ok(header.y + header.height <= box.y, "the header above the picture");
+      assert.ok(box.width >= 240, `the picture ${box.width} wide`);
+
+      // A key typed in the field stays there; Tab from the field reaches
+      // Restart, then the picture, which takes the keys: the arrows turn,
+      // + and - zoom (had the Space in the field reached DOS, the logo would
+      // have ended).
+      await page.focus("#step");
+      await page.keyboard.press("Space");
+      await page.keyboard.press("Tab");
+      await page.keyboard.press("Tab");
+      assert.equal(await page.evaluate(() => document.activeElement.id), "dos");
+      await page.keyboard.press("ArrowRight");
+      await awaitPicture(page, want[1].levels, "one step across after the right arrow");
+      await page.keyboard.press("ArrowDown");
+      await awaitPicture(page, want[2].levels, "one step down after the down arrow");
+      await page.keyboard.down("Equal");
+      await awaitPicture(page, want[3].levels, "the zoom at 707, + held");
+      await page.keyboard.up("Equal");
+      await page.keyboard.down("Minus");
+      await awaitPicture(page, want[4].levels, "the zoom at -4, - held");
+      await page.keyboard.up("Minus");
+
+      await page.keyboard.press("KeyX");
+      await awaitConsole(page, 0, (lines) => support.includesLines(lines, note), "ZOL.COM's note");
+      await awaitState(
+        page,
+        /^The logo has ended; on the screen is ZOL\.COM's note\. A key goes on to the DOS prompt, Restart starts the logo again\.$/,
+        "after the end",
+      );
+      // Enter, so that a second press at the prompt types nothing.
+      await awaitPrompt(
+        page,
+        () => page.keyboard.press("Enter"),
+        /^At the DOS prompt: Restart, or typing ZOL3D 0\.05 and Enter, starts the logo again\.$/,
+      );
+      // Typed at the prompt, the program starts again.
+      await page.keyboard.type("zol3d 0.1");
+      await page.keyboard.press("Enter");
+      await awaitPicture(page, await support.stillLogo("0.1"), "the still logo for 0.1, typed at the prompt");
+      await awaitState(page, /^Move the pointer over the picture/, "with the logo shown again");
+    },
+    zoomed,
+  );
 });

@@ -256,16 +256,25 @@ function chromiumPath() {
   throw new Error("no chromium on PATH (Debian's package chromium; or set CHROMIUM)");
 }
 
+// The devices the page is tried on: a desktop's window, and a phone held
+// upright, with touch and a coarse pointer.
+const devices = {
+  desktop: { viewport: { width: 960, height: 720 } },
+  phone: { viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, hasTouch: true, isMobile: true },
+};
+
 // Headless Chromium with a profile of its own, so that nothing a run
 // before left (cache, storage) is there; close() ends it and removes the
-// profile. As root Playwright passes --no-sandbox itself.
-async function startBrowser() {
+// profile. As root Playwright passes --no-sandbox itself. The device is one
+// of `devices` with any of its settings changed (deviceScaleFactor, say).
+async function startBrowser(device = devices.desktop) {
   const { chromium } = require("playwright-core");
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), "zol-web-profile-"));
   const context = await chromium.launchPersistentContext(profile, {
+    ...devices.desktop,
+    ...device,
     executablePath: chromiumPath(),
     headless: true,
-    viewport: { width: 960, height: 720 },
     args: ["--disable-background-networking", "--disable-component-update", "--no-first-run", "--disable-sync"],
   });
   return {
@@ -283,6 +292,7 @@ module.exports = {
   cellLit,
   configFor,
   consoleLines,
+  devices,
   differences,
   includesLines,
   levelsOfFrame,

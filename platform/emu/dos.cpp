@@ -1,0 +1,170 @@
+// The emulated PC's DOS: its environment, its console, the programs it
+// knows by name and its own command interpreter. Nothing of the host's
+// environment or programs reaches it.
+
+#include "platform/emu/dos.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+#include "platform/emu/adapter.h"
+
+namespace emu::dos {
+
+namespace {
+
+std::string upper(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+std::vector<std::string> words(const std::string& text) {
+    std::vector<std::string> out;
+    std::string word;
+    for (char c : text) {
+        if (c == ' ' || c == '\t') {
+            if (!word.empty()) out.push_back(word);
+            word.clear();
+        } else {
+            word.push_back(c);
+        }
+    }
+    if (!word.empty()) out.push_back(word);
+    return out;
+}
+
+// The line the console shows so far goes to the hook, and a new one starts.
+void endLine(Machine& m) {
+    std::string line;
+    line.swap(m.consoleLine);
+    if (m.onConsoleLine) m.onConsoleLine(line);
+}
+
+}  // namespace
+
+const char* environmentValue(const Machine& m, const char* name) {
+    const size_t length = std::strlen(name);
+    for (const std::string& entry : m.environment) {
+        // DOS keeps names in upper case and compares them as they are.
+        if (entry.size() > length && entry[length] == '=' && entry.compare(0, length, name) == 0)
+            return entry.c_str() + length + 1;
+    }
+    return nullptr;
+}
+
+void consoleWrite(Machine& m, const char* data, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        const auto c = static_cast<uint8_t>(data[i]);
+        m.console.push_back(static_cast<char>(c));
+        if (c == '\t') {
+            // The console driver expands a tab to the next column of eight.
+            do {
+                adapter::teletype(m, ' ');
+                m.record(Event::teletype(' ', static_cast<uint8_t>(m.cursorRow), static_cast<uint8_t>(m.cursorColumn)));
+                m.consoleLine.push_back(' ');
+            } while (m.cursorColumn % 8 != 0);
+            continue;
+        }
+        adapter::teletype(m, c);
+        m.record(Event::teletype(c, static_cast<uint8_t>(m.cursorRow), static_cast<uint8_t>(m.cursorColumn)));
+        if (c == '\n') endLine(m);
+        else if (c != '\r') m.consoleLine.push_back(static_cast<char>(c));
+    }
+}
+
+void flushConsole(Machine& m) {
+    if (!m.consoleLine.empty()) endLine(m);
+}
+
+namespace {
+
+// The full name DOS finds a program under: drive and folder as given, else
+// the current folder C:\; the extension as given, else .COM.
+std::string fullName(std::string name) {
+    name = upper(name);
+    std::replace(name.begin(), name.end(), '/', '\\');
+    if (name.find(':') == std::string::npos) name = (name.empty() || name[0] != '\\' ? "C:\\" : "C:") + name;
+    const size_t lastPart = name.find_last_of('\\') + 1;
+    if (name.find('.', lastPart) == std::string::npos) name += ".COM";
+    return name;
+}
+
+void runProgram(Machine& m, size_t index, DosProgram program);
+
+// COMMAND.COM of the emulated DOS: "/C command" runs the command and ends;
+// a name it does not know gets DOS's message. Without /C an interpreter
+// would read commands from the keyboard; this one has none to run and ends.
+void interpret(Machine& m, const Execution& asked) {
+    std::string tail = asked.commandTail;
+    size_t at = tail.find_first_not_of(" \t");
+    if (at == std::string::npos || at + 1 >= tail.size() || tail[at] != '/' ||
+        (tail[at + 1] != 'c' && tail[at + 1] != 'C'))
+        return;
+    const std::vector<std::string> command = words(tail.substr(at + 2));
+    if (command.empty()) return;
+    const std::string name = fullName(command[0]);
+    const auto known = m.programs.find(name);
+    if (known == m.programs.end()) {
+        static const char message[] = "Bad command or file name\r\n";
+        consoleWrite(m, message, sizeof message - 1);
+        return;
+    }
+    Execution child;
+    child.program = name;
+    child.depth = asked.depth + 1;
+    for (size_t i = 1; i < command.size(); ++i) {
+        child.commandTail += (i > 1 ? " " : "") + command[i];
+        child.arguments.push_back(command[i]);
+    }
+    child.lengthByte = static_cast<uint8_t>(std::min<size_t>(child.commandTail.size(), 126));
+    m.executions.push_back(child);
+    const size_t index = m.executions.size() - 1;
+    m.record(Event::execute(static_cast<uint32_t>(index)));
+    runProgram(m, index, known->second);
+}
+
+void runProgram(Machine& m, size_t index, DosProgram program) {
+    Execution& e = m.executions[index];
+    e.ran = true;
+    std::vector<std::string> args{e.program};
+    args.insert(args.end(), e.arguments.begin(), e.arguments.end());
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    ++m.depth;
+    int code = 0;
+    try {
+        program(static_cast<int>(args.size()), argv.data());
+    } catch (const ProgramExit& exit) {
+        code = exit.code;
+    } catch (...) {
+        --m.depth;
+        throw;
+    }
+    --m.depth;
+    m.executions[index].exitCode = code;  // e may have moved: a child's child was added
+}
+
+}  // namespace
+
+void execute(Machine& m, size_t index) {
+    const std::string name = upper(m.executions[index].program);
+    if (name == commandInterpreter) {
+        m.executions[index].ran = true;
+        const Execution asked = m.executions[index];
+        ++m.depth;
+        interpret(m, asked);
+        --m.depth;
+        m.executions[index].exitCode = 0;
+        return;
+    }
+    const auto known = m.programs.find(name);
+    if (known == m.programs.end()) {
+        m.executions[index].error = dosFileNotFound;
+        return;
+    }
+    runProgram(m, index, known->second);
+}
+
+}  // namespace emu::dos

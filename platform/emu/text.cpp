@@ -1,0 +1,186 @@
+// The VGA's 80 x 25 text mode in the emulated PC: what the BIOS mode set
+// puts into video memory, the BIOS's cursor and teletype output, and the
+// scan-out of characters, attributes and glyphs into a picture.
+//
+// Video memory as the text mode uses it: the character of screen position i
+// (counted from the start address) at offset 2i of plane 0, its attribute at
+// the same offset of plane 1 (the CPU's B800:2i and B800:2i+1 under odd/even
+// addressing, the CRTC's word addressing), and the glyphs in plane 2: 32
+// bytes a character, one a scan line, bit 7 the leftmost dot.
+
+#include <algorithm>
+
+#include "platform/emu/adapter.h"
+#include "platform/emu/font.h"
+
+namespace emu {
+
+using namespace vgaregs;
+
+namespace adapter {
+
+namespace {
+
+constexpr int textColumns = 80;
+constexpr int textRows = 25;
+constexpr uint8_t blank = 0x20;
+constexpr uint8_t greyOnBlack = 0x07;
+constexpr unsigned glyphBytes = 32;         // plane 2 bytes per character
+constexpr unsigned textWindowBytes = 0x8000; // B8000h-BFFFFh
+
+// Attribute Controller Mode Control (10h) and Colour Select (14h) bits.
+constexpr uint8_t modeLineGraphics = 0x04;   // the ninth dot of C0h-DFh repeats the eighth
+constexpr uint8_t modeBlink = 0x08;          // attribute bit 7 blinks, not a bright background
+constexpr uint8_t modeColourSelect54 = 0x80; // palette bits 5-4 from Colour Select 1-0
+
+uint8_t& character(Machine& m, int row, int column) {
+    return m.planes[0][static_cast<size_t>(row * textColumns + column) * 2];
+}
+
+uint8_t& attribute(Machine& m, int row, int column) {
+    return m.planes[1][static_cast<size_t>(row * textColumns + column) * 2];
+}
+
+}  // namespace
+
+void loadTextMode(Machine& m) {
+    for (unsigned a = 0; a < textWindowBytes; a += 2) {
+        m.planes[0][a] = blank;
+        m.planes[1][a] = greyOnBlack;
+    }
+    for (unsigned c = 0; c < textFont.size(); ++c)
+        std::copy(textFont[c].begin(), textFont[c].end(), m.planes[2].begin() + c * glyphBytes);
+    m.cursorRow = 0;
+    m.cursorColumn = 0;
+    setCursorLocation(m);
+}
+
+void setCursorLocation(Machine& m) {
+    const unsigned location = static_cast<unsigned>(m.cursorRow * textColumns + m.cursorColumn);
+    m.crtc[crtcCursorLocationHigh] = static_cast<uint8_t>(location >> 8);
+    m.crtc[crtcCursorLocationLow] = static_cast<uint8_t>(location);
+}
+
+namespace {
+
+// Every row one up, the last one blank in the attribute `fill`.
+void scrollUp(Machine& m, uint8_t fill) {
+    for (int r = 1; r < textRows; ++r) {
+        for (int c = 0; c < textColumns; ++c) {
+            character(m, r - 1, c) = character(m, r, c);
+            attribute(m, r - 1, c) = attribute(m, r, c);
+        }
+    }
+    for (int c = 0; c < textColumns; ++c) {
+        character(m, textRows - 1, c) = blank;
+        attribute(m, textRows - 1, c) = fill;
+    }
+}
+
+void lineFeed(Machine& m) {
+    if (m.cursorRow < textRows - 1) {
+        ++m.cursorRow;
+        return;
+    }
+    // The new line takes the attribute under the cursor, as the BIOS's
+    // teletype does.
+    scrollUp(m, attribute(m, m.cursorRow, m.cursorColumn));
+}
+
+}  // namespace
+
+void teletype(Machine& m, uint8_t c) {
+    m.cursorRow = std::clamp(m.cursorRow, 0, textRows - 1);
+    m.cursorColumn = std::clamp(m.cursorColumn, 0, textColumns - 1);
+    switch (c) {
+    case 0x07: break;  // the bell: a beep, nothing on the screen
+    case 0x08:
+        if (m.cursorColumn > 0) --m.cursorColumn;
+        break;
+    case 0x0A: lineFeed(m); break;
+    case 0x0D: m.cursorColumn = 0; break;
+    default:
+        // The character only: the attribute stays what the cell had. In the
+        // graphics mode the BIOS would draw the glyph; nothing here writes
+        // the screen in that mode, so only the cursor moves.
+        if (m.textMode) character(m, m.cursorRow, m.cursorColumn) = c;
+        if (++m.cursorColumn == textColumns) {
+            m.cursorColumn = 0;
+            lineFeed(m);
+        }
+        break;
+    }
+    setCursorLocation(m);
+}
+
+void scanOutText(const Machine& m, Picture& picture) {
+    const int dots = (m.sequencer[seqClockingMode] & clockingEightDots) ? 8 : 9;
+    const int columns = std::min<int>(m.crtc[crtcHorizontalDisplayEnd] + 1, Picture::textWidth / dots);
+    const unsigned overflow = m.crtc[crtcOverflow];
+    const int lines = std::min<int>(
+        static_cast<int>((m.crtc[crtcVerticalDisplayEnd] | (overflow & 0x02u) << 7 | (overflow & 0x40u) << 3) + 1),
+        Picture::textHeight);
+    const int cellHeight = (m.crtc[crtcMaximumScanLine] & scanLineCountMask) + 1;
+    const int width = columns * dots;
+    if (picture.width != width || picture.height != lines) picture.resize(width, lines);
+    if (!(m.attributeIndex & attrDisplayOn)) {
+        std::fill(picture.index.begin(), picture.index.end(), m.attribute[attrOverscanColour]);
+        return;
+    }
+
+    // The DAC entry of each of the 16 attribute colours.
+    const uint8_t mode = m.attribute[attrModeControl];
+    const uint8_t select = m.attribute[attrColourSelect];
+    uint8_t dacIndex[16];
+    for (int k = 0; k < 16; ++k) {
+        const uint8_t p = m.attribute[k] & 0x3F;
+        dacIndex[k] = (mode & modeColourSelect54)
+                          ? static_cast<uint8_t>((p & 0x0F) | (select & 0x03) << 4 | (select & 0x0C) << 4)
+                          : static_cast<uint8_t>(p | (select & 0x0C) << 4);
+    }
+    // The cursor blinks every 16 frames, characters with the blink
+    // attribute every 32, each shown in the first half of its period.
+    const bool cursorPhase = (m.frames & 8) == 0;
+    const bool blinkPhase = (m.frames & 16) == 0;
+    const uint8_t cursorStart = m.crtc[crtcCursorStart] & scanLineCountMask;
+    const uint8_t cursorEnd = m.crtc[crtcCursorEnd] & scanLineCountMask;
+    const bool cursorShown = cursorPhase && !(m.crtc[crtcCursorStart] & cursorOff) && cursorStart <= cursorEnd;
+    const unsigned cursorAt = static_cast<unsigned>(m.crtc[crtcCursorLocationHigh] << 8 | m.crtc[crtcCursorLocationLow]);
+
+    // Where each character map lies in plane 2: maps 0-3 at 16 KB steps,
+    // 4-7 between them. Attribute bit 3 chooses map A, else map B.
+    const uint8_t maps = m.sequencer[seqCharacterMapSelect];
+    auto mapBase = [](unsigned n) { return (n & 3u) * 0x4000u + (n & 4u ? 0x2000u : 0u); };
+    const unsigned mapA = mapBase(((maps >> 5) & 1u) << 2 | ((maps >> 2) & 3u));
+    const unsigned mapB = mapBase(((maps >> 4) & 1u) << 2 | (maps & 3u));
+
+    const unsigned start = static_cast<unsigned>(m.crtc[crtcStartAddressHigh] << 8 | m.crtc[crtcStartAddressLow]);
+    const unsigned pitch = m.crtc[crtcOffset] * 2u;  // characters a row
+    for (int y = 0; y < lines; ++y) {
+        const int row = y / cellHeight, line = y % cellHeight;
+        uint8_t* out = &picture.index[static_cast<size_t>(y) * static_cast<size_t>(width)];
+        for (int column = 0; column < columns; ++column, out += dots) {
+            const unsigned counter = start + static_cast<unsigned>(row) * pitch + static_cast<unsigned>(column);
+            const uint16_t address = static_cast<uint16_t>(counter << 1);
+            const uint8_t ch = m.planes[0][address];
+            const uint8_t attr = m.planes[1][address];
+            uint8_t fg = dacIndex[attr & 0x0F];
+            uint8_t bg = dacIndex[(mode & modeBlink) ? (attr >> 4) & 0x07 : attr >> 4];
+            if (counter == cursorAt && cursorShown && line >= cursorStart && line <= cursorEnd) {
+                std::fill(out, out + dots, fg);
+                continue;
+            }
+            if ((mode & modeBlink) && (attr & 0x80) && !blinkPhase) fg = bg;
+            const unsigned base = (attr & 0x08) ? mapA : mapB;
+            const uint8_t bits = line < 32 ? m.planes[2][(base + ch * glyphBytes + static_cast<unsigned>(line)) & 0xFFFFu] : 0;
+            for (int d = 0; d < 8; ++d) out[d] = (bits & (0x80 >> d)) ? fg : bg;
+            if (dots == 9) out[8] = ((mode & modeLineGraphics) && ch >= 0xC0 && ch <= 0xDF && (bits & 1)) ? fg : bg;
+        }
+    }
+}
+
+}  // namespace adapter
+
+uint8_t Machine::textMemory(uint16_t offset) const { return planes[offset & 1u][offset & 0xFFFEu]; }
+
+}  // namespace emu
