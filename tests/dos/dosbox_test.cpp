@@ -550,6 +550,11 @@ TEST_P(DosBoxMemoryTest, RunsOrRefusesByTheBlockItGets) {
         // interpreter loaded and ran with ZOL.COM's command.
         unsigned block = 0;
         std::string tail;
+        // BLOCK.TXT of the first BLOCK.COM, the survey of the free block,
+        // is there until the batch file renames it; only after that is a
+        // BLOCK.TXT the interpreter's.
+        ASSERT_TRUE(ts::waitUntil([&] { return ts::fileExists(session.path("FREE.TXT")); }, dosbox::toProgramLimit))
+            << session.log();
         ASSERT_TRUE(ts::waitUntil([&] { return readBlockLine(session.path("BLOCK.TXT"), block, tail); }, Seconds(30)))
             << "the exit sequence ran no interpreter: " << ts::readText(session.path("BLOCK.TXT")) << session.log();
         EXPECT_EQ(tail, "/c ZOL.COM");
