@@ -112,6 +112,8 @@
   // A key went to DOS since the console's last line.
   let keySinceLine = false;
   let consoleRest = "";
+  // The current emulator's screen is the logo's 320 x 200 mode.
+  let logoMode = false;
 
   // Each start ends the session before it; a start overtaken by a later one
   // ends its own emulator as soon as it has one.
@@ -125,6 +127,7 @@
     programStep = step;
     consoleRest = "";
     keySinceLine = false;
+    logoMode = false;
     setPhase("booting");
     let next;
     try {
@@ -195,6 +198,7 @@
   // The logo's mode starts the logo's phase; any other mode ends it.
   function frameSize(width, height) {
     resize(width, height);
+    logoMode = width === 320 && height === 200;
     if (width === 320 && height === 200) {
       if (phase === "booting" || phase === "starting") {
         if (programStep !== "") shownStep = programStep;
@@ -222,6 +226,10 @@
         programStep = command[1] || "";
         sent = null;
         setPhase("starting");
+        // The worker's messages need not come in order: the logo's mode may
+        // have come before its command line (the prompt is in text mode, so
+        // this emulator's 320 x 200 screen here is the program's).
+        if (logoMode) frameSize(320, 200);
       } else if (phase === "starting") {
         setPhase("refused");
       } else if (phase === "running") {
