@@ -437,11 +437,11 @@ int main(int argc, char** argv) {
     }
     if (cl.help) {
         std::fputs(native::captureUsage(), stdout);
-        return 0;
+        return native::statusOfStandardOutput("zol3d-capture");
     }
     if (cl.version) {
         std::puts("zol3d-capture " ZOL_VERSION);
-        return 0;
+        return native::statusOfStandardOutput("zol3d-capture");
     }
     const native::CaptureOptions& options = cl.options;
 

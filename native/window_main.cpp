@@ -478,7 +478,7 @@ int main(int argc, char** argv) {
     }
     if (parsed.options.help || parsed.options.version) {
         std::fputs(parsed.options.help ? native::windowUsage() : native::windowVersion(), stdout);
-        return 0;
+        return native::statusOfStandardOutput("zol3d");
     }
     windowOptions = parsed.options;
     // The program sees its own name, then what follows the window options.
