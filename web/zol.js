@@ -195,17 +195,15 @@
     }
   }
 
-  // The logo's mode starts the logo's phase; any other mode ends it.
+  // The logo's mode starts the logo's phase. Leaving it does not end the
+  // phase: the emulator may pass through other sizes while it switches
+  // modes, and ZOL.COM's note, which ends it, comes on the console.
   function frameSize(width, height) {
     resize(width, height);
     logoMode = width === 320 && height === 200;
-    if (width === 320 && height === 200) {
-      if (phase === "booting" || phase === "starting") {
-        if (programStep !== "") shownStep = programStep;
-        setPhase("running");
-      }
-    } else if (phase === "running") {
-      setPhase("ended");
+    if (logoMode && (phase === "booting" || phase === "starting")) {
+      if (programStep !== "") shownStep = programStep;
+      setPhase("running");
     }
   }
 
@@ -215,6 +213,8 @@
   // line is ZOL.COM's note; and a line after a key that came after the note
   // means that the program took its final key and DOS went on.
   const commandLine = /^[A-Z]:\\[^>]*>\s*zol3d(?:\.com)?(?:\s+(\S+))?/i;
+  // The first line of ZOL.COM's note: the exit sequence has begun.
+  const noteLine = /^ZOL3D shows the word ZOL/;
 
   function consoleText(text) {
     consoleRest += text;
@@ -230,9 +230,9 @@
         // have come before its command line (the prompt is in text mode, so
         // this emulator's 320 x 200 screen here is the program's).
         if (logoMode) frameSize(320, 200);
-      } else if (phase === "starting") {
+      } else if (phase === "starting" && noteLine.test(line)) {
         setPhase("refused");
-      } else if (phase === "running") {
+      } else if (phase === "running" && noteLine.test(line)) {
         setPhase("ended");
       } else if ((phase === "ended" || phase === "refused") && keySinceLine) {
         setPhase("prompt");
