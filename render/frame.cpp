@@ -10,6 +10,12 @@ int16_t segmentIndex = 0;
 
 namespace {
 
+#if !defined(__i386__) && !defined(__x86_64__)
+// No x87: the one rounding there is, to nearest, ties to even.
+struct Rounding {};
+Rounding enterFrameRounding() { return {}; }
+void leaveFrameRounding(const Rounding&) {}
+#else
 // Precision control (bits 8 and 9) 11b, 64-bit significands; rounding
 // control (bits 10 and 11) 00b, to nearest, ties to even. The exception
 // masks stay as they were.
@@ -51,6 +57,7 @@ void leaveFrameRounding(const Rounding& callers) {
     asm volatile("ldmxcsr %0" : : "m"(callers.sse) : "memory");
 #endif
 }
+#endif
 
 }  // namespace
 

@@ -67,9 +67,20 @@ inline double roundedToDouble(long double v) {
 // and NaN fails both comparisons. A 387 would store -32768 for the others
 // by itself, but DOSBox's FPU wraps them, so they never reach the store.
 // Written for the x87 in both builds: x86-64's long double is the x87's.
-static_assert(std::numeric_limits<long double>::digits == 64, "long double is not the x87's");
+// Elsewhere (WebAssembly) long double is another format and the same steps
+// are written in C++, the rounding to nearest being the only one there.
 inline constexpr float nearestLow = -32768.5f;
 inline constexpr float nearestHigh = 32767.5f;
+#if !defined(__i386__) && !defined(__x86_64__)
+inline void storeNearest(int16_t& to, long double v) {
+    if (!(v >= nearestLow) || !(v < nearestHigh)) {
+        to = -32768;
+        return;
+    }
+    to = static_cast<int16_t>(__builtin_rintl(v));
+}
+#else
+static_assert(std::numeric_limits<long double>::digits == 64, "long double is not the x87's");
 [[gnu::always_inline]] inline void storeNearest(int16_t& to, long double v) {
     // After fcom, C0 (bit 0 of AH) is set when v is below the operand or
     // when the two are unordered.
@@ -91,6 +102,7 @@ inline constexpr float nearestHigh = 32767.5f;
         : "t"(v), [low] "m"(nearestLow), [high] "m"(nearestHigh)
         : "ax", "cc", "st");
 }
+#endif
 inline int16_t nearest(long double v) {
     int16_t whole;
     storeNearest(whole, v);
