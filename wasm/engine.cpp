@@ -3,8 +3,8 @@
 // window's, with the real-time display clock. The engine runs the program
 // until it waits for a vertical retrace that lies in the future (the
 // clock's sleep, which the engine turns into a return to the browser),
-// passes the pointer and the keys in between, and takes the screen's
-// picture when the browser draws.
+// passes the pointer and the keys in between, and takes the picture of
+// each retrace, as a monitor shows it, when it changed.
 
 #include <cstdint>
 #include <cstring>
@@ -27,11 +27,27 @@ namespace {
 // The program's command line after its name: the step, as the page has it.
 char argument[128];
 
-// The picture last handed to the engine and its RGBA form, bytes in the
-// order of a canvas's ImageData.
+// The picture of the last vertical retrace, as the monitor shows it, and
+// its RGBA form, bytes in the order of a canvas's ImageData; whether it
+// changed since the engine last took it.
 emu::Picture shown;
 bool shownValid = false;
+bool changed = false;
 uint32_t pixels[emu::Picture::textWidth * emu::Picture::textHeight];
+
+void onRetrace(const emu::Picture& picture) {
+    if (shownValid && picture == shown) return;
+    uint32_t colours[256];
+    for (int i = 0; i < 256; ++i) {
+        const emu::Rgb c = picture.palette[i];
+        colours[i] = 0xFF000000u | uint32_t{c.b} << 16 | uint32_t{c.g} << 8 | c.r;
+    }
+    const size_t count = picture.index.size();
+    for (size_t i = 0; i < count; ++i) pixels[i] = colours[picture.index[i]];
+    shown = picture;
+    shownValid = true;
+    changed = true;
+}
 
 }  // namespace
 
@@ -51,7 +67,9 @@ ZOL_EXPORT(zol_start) void zolStart() {
         while (m.keys.empty()) m.runToNextRetrace();
     };
     m.onConsoleLine = [](const std::string& line) { hostConsoleLine(line.data(), line.size()); };
+    m.onFrame = onRetrace;
     shownValid = false;
+    changed = false;
     static char name[] = "C:\\ZOL3D.COM";
     char* argv[] = {name, argument, nullptr};
     programMain(argument[0] != '\0' ? 2 : 1, argv);
@@ -71,22 +89,12 @@ ZOL_EXPORT(zol_key) void zolKey(int code, int e0, int released) {
                                           : emu::keyboard::KeyEvent::press(key));
 }
 
-// The screen as it shows now; 1 when it differs from the picture last
-// taken, whose RGBA form zol_pixels then holds, 0 when it is the same.
+// 1 when the picture of the last retrace differs from the one taken
+// before, and zol_pixels holds it; 0 when it is the same.
 ZOL_EXPORT(zol_scan) int zolScan() {
-    static emu::Picture picture;
-    emu::machine().scanOut(picture);
-    if (shownValid && picture == shown) return 0;
-    uint32_t colours[256];
-    for (int i = 0; i < 256; ++i) {
-        const emu::Rgb c = picture.palette[i];
-        colours[i] = 0xFF000000u | uint32_t{c.b} << 16 | uint32_t{c.g} << 8 | c.r;
-    }
-    const size_t count = picture.index.size();
-    for (size_t i = 0; i < count; ++i) pixels[i] = colours[picture.index[i]];
-    shown = picture;
-    shownValid = true;
-    return 1;
+    const int result = changed ? 1 : 0;
+    changed = false;
+    return result;
 }
 
 ZOL_EXPORT(zol_pixels) const uint32_t* zolPixels() { return pixels; }

@@ -64,8 +64,9 @@
   // returned: modeSet(mode) after each BIOS mode set, consoleLine(text) for
   // each line the console shows, exit(code) when the program has ended.
   class Run {
-    constructor(on) {
+    constructor(on, clock) {
       this.on = on;
+      this.now = clock;
       this.events = [];
       // The program's levels: the program itself, then each child it runs.
       // A suspended level is rewound where it stopped when it runs again.
@@ -78,22 +79,22 @@
       // This run's clock in ms: real time less the time it was paused.
       this.pausedMs = 0;
       this.pausedSince = null;
-      this.originMs = now();
+      this.originMs = clock();
       this.memoryBytes = null;
     }
 
     clockNs() {
-      const t = (this.pausedSince !== null ? this.pausedSince : now()) - this.originMs - this.pausedMs;
+      const t = (this.pausedSince !== null ? this.pausedSince : this.now()) - this.originMs - this.pausedMs;
       return Math.round(t * 1e6);
     }
 
     pause() {
-      if (this.pausedSince === null) this.pausedSince = now();
+      if (this.pausedSince === null) this.pausedSince = this.now();
     }
 
     resume() {
       if (this.pausedSince === null) return;
-      this.pausedMs += now() - this.pausedSince;
+      this.pausedMs += this.now() - this.pausedSince;
       this.pausedSince = null;
     }
 
@@ -263,9 +264,10 @@
       if (!this.ended) this.exports.zol_key(code, e0 ? 1 : 0, released ? 1 : 0);
     }
 
-    // The screen as it shows now: {width, height, rgba} when it changed
-    // since the last scan (rgba a view into the module's memory, valid until
-    // the program runs again), null when it did not.
+    // The screen as the last vertical retrace showed it: {width, height,
+    // rgba} when it changed since the last scan (rgba a view into the
+    // module's memory, valid until the program runs again), null when it
+    // did not.
     scan() {
       if (!this.exports.zol_scan()) return null;
       const width = this.exports.zol_width();
@@ -276,9 +278,11 @@
   }
 
   // Starts the program with the command line's argument (the step) on a new
-  // instance of the compiled module; the first advance() runs it.
-  async function start(module, argument, on = {}) {
-    const run = new Run(on);
+  // instance of the compiled module; the first advance() runs it. The clock
+  // is real time in ms (performance.now()), or the function given, which a
+  // test moves on by hand.
+  async function start(module, argument, on = {}, clock = now) {
+    const run = new Run(on, clock);
     const instance = await WebAssembly.instantiate(module, run.imports());
     run.exports = instance.exports;
     run.exports._initialize();
@@ -288,7 +292,7 @@
     const at = run.exports.zol_argument();
     run.bytes().set(text, at);
     run.bytes()[at + text.length] = 0;
-    run.originMs = now();
+    run.originMs = clock();
     run.pushLevel(() => run.exports.zol_start());
     return run;
   }

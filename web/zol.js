@@ -157,8 +157,11 @@
     },
   };
 
-  // The light engine's run, driven by the animation frames: each runs the
-  // program up to the present and draws the screen if it changed.
+  // The light engine's run, driven by timers at the times its display
+  // clock asks for: each runs the program up to the present and takes the
+  // screen if it changed, which the next animation frame draws. A still
+  // picture costs the program's frames and nothing more: no animation
+  // frame is asked for.
   class LightSession {
     constructor(on) {
       this.run = null;
@@ -166,20 +169,24 @@
       this.listeners = [];
       this.place = [...engines.light.resetPlace];
       this.buttons = 0;
-      this.width = 0;
-      this.height = 0;
+      this.image = null;
+      this.fresh = false;
+      this.timer = 0;
       this.frameRequest = 0;
       this.live = true;
-      this.tick = this.tick.bind(this);
+      // The time spent in the program and its screen, in ms.
+      this.busyMs = 0;
+      this.step = this.step.bind(this);
+      this.show = this.show.bind(this);
     }
 
     get engine() {
       return "light";
     }
 
-    // The program runs from the next animation frame on.
+    // The program runs from the next task on.
     begin() {
-      if (this.live && !this.frameRequest) this.frameRequest = requestAnimationFrame(this.tick);
+      if (this.live && !this.timer && !this.run.paused) this.timer = setTimeout(this.step, 0);
     }
 
     // fn(text) for each piece of the console's text from now on.
@@ -192,29 +199,44 @@
       for (const fn of this.listeners) fn(text);
     }
 
-    tick() {
-      this.frameRequest = 0;
-      if (!this.live) return;
-      if (!this.run.paused) {
-        try {
-          this.run.advance();
-        } catch (error) {
-          this.live = false;
-          this.on.failed(error);
-          return;
-        }
-      }
-      if (!this.live) return;
-      const screen = this.run.scan();
+    step() {
+      this.timer = 0;
+      if (!this.live || this.run.paused) return;
+      const began = performance.now();
+      const screen = this.runAndScan();
+      this.busyMs += performance.now() - began;
       if (screen) {
-        if (screen.width !== this.width || screen.height !== this.height) {
-          this.width = screen.width;
-          this.height = screen.height;
-          this.on.frameSize(screen.width, screen.height);
+        if (!this.image || this.image.width !== screen.width || this.image.height !== screen.height) {
+          this.image = new ImageData(screen.width, screen.height);
         }
-        this.on.frame(new ImageData(screen.rgba, screen.width, screen.height));
+        this.image.data.set(screen.rgba);
+        this.fresh = true;
+        if (!this.frameRequest) this.frameRequest = requestAnimationFrame(this.show);
       }
-      if (!this.run.ended && !this.run.paused) this.frameRequest = requestAnimationFrame(this.tick);
+      // Timers are whole milliseconds: one that came early would only be
+      // set again.
+      const due = this.run.msUntilDue();
+      if (due !== null && this.live) this.timer = setTimeout(this.step, Math.ceil(due));
+    }
+
+    // The program up to the present, then the screen when it changed.
+    runAndScan() {
+      try {
+        this.run.advance();
+        return this.live ? this.run.scan() : null;
+      } catch (error) {
+        this.live = false;
+        this.on.failed(error);
+        return null;
+      }
+    }
+
+    show() {
+      this.frameRequest = 0;
+      if (!this.live || !this.fresh) return;
+      this.fresh = false;
+      this.on.frameSize(this.image.width, this.image.height);
+      this.on.frame(this.image);
     }
 
     // The driver's 640 x 200 over the picture, as the window maps its
@@ -249,8 +271,8 @@
 
     pause() {
       this.run.pause();
-      if (this.frameRequest) cancelAnimationFrame(this.frameRequest);
-      this.frameRequest = 0;
+      clearTimeout(this.timer);
+      this.timer = 0;
     }
 
     resume() {
@@ -260,6 +282,8 @@
 
     async exit() {
       this.live = false;
+      clearTimeout(this.timer);
+      this.timer = 0;
       if (this.frameRequest) cancelAnimationFrame(this.frameRequest);
       this.frameRequest = 0;
     }
