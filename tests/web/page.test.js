@@ -261,6 +261,35 @@ test("DOSBox is fetched when chosen: this build's bundle runs ZOL3D.COM, and a p
   });
 });
 
+// Tells the page that it is hidden or shown again, as a browser would
+// (headless Chromium keeps every page visible).
+function setHidden(hidden) {
+  Object.defineProperty(document, "hidden", { value: hidden, configurable: true });
+  Object.defineProperty(document, "visibilityState", { value: hidden ? "hidden" : "visible", configurable: true });
+  document.dispatchEvent(new Event("visibilitychange"));
+}
+
+test("the light engine stands while the page is hidden, its clock too, and goes on where it was when shown", async () => {
+  const want = await support.capture("0.05", 4, "1 mouse 320 100\n3 mouse 500 150\n", [2, 4]);
+  await withPage("", async (page) => {
+    await awaitPicture(page, want[0].levels, "the logo at rest");
+    const state = () => page.evaluate(() => ({ clock: window.zol3dPage.session.run.clockNs(), busy: window.zol3dPage.session.busyMs }));
+    await page.evaluate(setHidden, true);
+    const hidden = await state();
+    await new Promise((resolve) => setTimeout(resolve, 1000));
+    assert.deepEqual(await state(), hidden, "nothing runs while hidden");
+    await page.evaluate(setHidden, false);
+    const box = await canvasBox(page);
+    await page.mouse.move(...box.at(0.8, 0.8));
+    await awaitPicture(page, want[1].levels, "the picture after a jump right and down, shown again");
+    const shown = await state();
+    assert.ok(shown.busy > hidden.busy, "it runs again");
+    // The second spent hidden is not on the clock: it went on from where it stood.
+    const onClock = (shown.clock - hidden.clock) / 1e9;
+    assert.ok(onClock < 0.9, `the clock moved ${onClock} s since the page was hidden`);
+  });
+});
+
 for (const engine of engines) {
   describe(engine.name, () => {
     test("a pointer jump turns the logo one step per axis, a middle button does nothing, the buttons zoom to 707 and -4", async () => {
