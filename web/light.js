@@ -279,9 +279,12 @@
 
   // Starts the program with the command line's argument (the step) on a new
   // instance of the compiled module; the first advance() runs it. The clock
-  // is real time in ms (performance.now()), or the function given, which a
-  // test moves on by hand.
-  async function start(module, argument, on = {}, clock = now) {
+  // is real time in ms (performance.now()), or options.clock, which a test
+  // moves on by hand. options.headStartMs puts the PC's power-on that long
+  // before the start: the program's first waits for the display, as long as
+  // they fall within it, are due at once.
+  async function start(module, argument, on = {}, options = {}) {
+    const clock = options.clock || now;
     const run = new Run(on, clock);
     const instance = await WebAssembly.instantiate(module, run.imports());
     run.exports = instance.exports;
@@ -292,7 +295,7 @@
     const at = run.exports.zol_argument();
     run.bytes().set(text, at);
     run.bytes()[at + text.length] = 0;
-    run.originMs = clock();
+    run.originMs = clock() - (options.headStartMs || 0);
     run.pushLevel(() => run.exports.zol_start());
     return run;
   }

@@ -145,7 +145,7 @@ function main() {
   const page = fs
     .readFileSync(source("index.html"), "utf8")
     .replace("@ZOL_BUNDLE@", () => bundleName)
-    .replace("@ZOL_LIGHT_MODULE@", () => moduleName)
+    .replaceAll("@ZOL_LIGHT_MODULE@", () => moduleName)
     .replace("@ZOL_DOSBOX_CONF@", () => config.toString("utf8"));
   fs.writeFileSync(site("index.html"), page);
   for (const name of ["zol.js", "light.js", "zol.css"]) fs.copyFileSync(source(name), site(name));

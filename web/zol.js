@@ -117,16 +117,28 @@
       keys: pcKeys,
       module: null,
       compile() {
-        if (!this.module) this.module = zol3dLight.compile(meta("zol-light-module"));
+        // The page's head started it, or it starts now; a failed early one
+        // (a server that does not say application/wasm) is tried again.
+        if (!this.module) {
+          const early = window.zol3dLightModule;
+          const url = meta("zol-light-module");
+          this.module = early ? early.catch(() => zol3dLight.compile(url)) : zol3dLight.compile(url);
+        }
         return this.module;
       },
+      // The program's start-up waits for three retraces (one in the text
+      // mode of the power-on, one after its mode set, its first flip's)
+      // before the logo shows: the PC is switched on that long before the
+      // session starts, so that the logo shows on the first run.
+      headStartMs: (3 * 1000) / 70.09,
       async start(step, on) {
         const session = new LightSession(on);
-        session.run = await zol3dLight.start(await this.compile(), step, {
+        const handlers = {
           modeSet: (mode) => on.mode(mode),
           consoleLine: (text) => session.consoleText(text + "\n"),
           exit: () => on.ended(),
-        });
+        };
+        session.run = await zol3dLight.start(await this.compile(), step, handlers, { headStartMs: this.headStartMs });
         session.begin();
         return session;
       },
@@ -158,10 +170,9 @@
   };
 
   // The light engine's run, driven by timers at the times its display
-  // clock asks for: each runs the program up to the present and takes the
-  // screen if it changed, which the next animation frame draws. A still
-  // picture costs the program's frames and nothing more: no animation
-  // frame is asked for.
+  // clock asks for: each runs the program up to the present and draws the
+  // screen if it changed (the browser shows the canvas as it is at its next
+  // frame). A still picture costs the program's frames and nothing more.
   class LightSession {
     constructor(on) {
       this.run = null;
@@ -170,14 +181,11 @@
       this.place = [...engines.light.resetPlace];
       this.buttons = 0;
       this.image = null;
-      this.fresh = false;
       this.timer = 0;
-      this.frameRequest = 0;
       this.live = true;
       // The time spent in the program and its screen, in ms.
       this.busyMs = 0;
       this.step = this.step.bind(this);
-      this.show = this.show.bind(this);
     }
 
     get engine() {
@@ -208,10 +216,10 @@
       if (screen) {
         if (!this.image || this.image.width !== screen.width || this.image.height !== screen.height) {
           this.image = new ImageData(screen.width, screen.height);
+          this.on.frameSize(screen.width, screen.height);
         }
         this.image.data.set(screen.rgba);
-        this.fresh = true;
-        if (!this.frameRequest) this.frameRequest = requestAnimationFrame(this.show);
+        this.on.frame(this.image);
       }
       // Timers are whole milliseconds: one that came early would only be
       // set again.
@@ -229,14 +237,6 @@
         this.on.failed(error);
         return null;
       }
-    }
-
-    show() {
-      this.frameRequest = 0;
-      if (!this.live || !this.fresh) return;
-      this.fresh = false;
-      this.on.frameSize(this.image.width, this.image.height);
-      this.on.frame(this.image);
     }
 
     // The driver's 640 x 200 over the picture, as the window maps its
@@ -284,8 +284,6 @@
       this.live = false;
       clearTimeout(this.timer);
       this.timer = 0;
-      if (this.frameRequest) cancelAnimationFrame(this.frameRequest);
-      this.frameRequest = 0;
     }
   }
 

@@ -54,7 +54,7 @@ async function engineRun(step, frames, input, pictureLag = logoLag) {
     modeSet: (mode) => seen.modes.push(mode),
     consoleLine: (text) => seen.lines.push(text),
     exit: (code) => (seen.exit = code),
-  }, () => clock);
+  }, { clock: () => clock });
   const pictures = [null];
   let last = null;
   for (let advance = 1; advance <= frames + pictureLag && !run.ended; ++advance) {
