@@ -12,8 +12,19 @@ int16_t horizontalReference;
 void initDisplay() {
     setUnchainedMode(0, 360);  // mode 0 always has a parameter block
     setupDoubleBuffer(360);
-    viewportMaxX = 359.0f;
-    viewportMaxY = 299.0f;
+    viewportMaxX = startValues.viewportMaxX;
+    viewportMaxY = startValues.viewportMaxY;
+}
+
+void startUp() {
+    resetMouse();
+    requireVga();
+    initDisplay();
+    setGreyPalette();
+    zoomStep = startValues.zoomStep;
+    verticalReference = startValues.verticalReference;
+    horizontalReference = startValues.horizontalReference;
+    translationX = startValues.translationX;
 }
 
 namespace {
@@ -54,14 +65,7 @@ void programMain(int argc, char** argv) {
     if (stepRefused(rotationStep)) {
         quitToShell();
     }
-    resetMouse();
-    requireVga();
-    initDisplay();
-    setGreyPalette();
-    zoomStep = 9.0f;
-    verticalReference = 100;
-    horizontalReference = 150;
-    translationX = 10.0f;
+    startUp();
     for (;;) {
         pollKeyboard();
         readMouse();

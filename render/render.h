@@ -12,6 +12,17 @@ struct LogoSegment {
 extern const LogoSegment logoSegments[];
 extern const int16_t logoSegmentCount;
 
+// The program's state is global, in static storage, set when it loads: plain
+// routines over static state, without arguments and results, as the
+// program is designed. The driver changes the view between frames, the
+// renderer's routines hand each point on through workPoint and screenPoint,
+// and each step of the projection is stored into its own variable, which is
+// what rounds it once (see roundedToDouble below). In the real-mode build
+// each routine addresses fixed memory, with nothing passed on the 16-bit
+// stack; the tests and the x87 witness read the same variables to check
+// each step. What the start-up sets before the first frame is written in
+// one place, startUp and startValues in driver/driver.h.
+
 // View state.
 extern double angles[3];
 extern int16_t viewDistance;

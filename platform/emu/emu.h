@@ -239,11 +239,12 @@ inline constexpr uint32_t linesPerFrame = 449;
 inline constexpr uint32_t dotsPerFrame = dotsPerLine * linesPerFrame;
 inline constexpr double dotClockHz = 25175000.0;
 
-// Everything the emulated PC holds, at its power-on values: Machine::reset
-// assigns a fresh MachineState and then sets the BIOS's text mode.
-struct MachineState {
-    // ---- video memory and registers -------------------------------------
-    std::array<std::array<uint8_t, 65536>, 4> planes{};
+// The VGA adapter's registers as its ports and the BIOS's mode set leave
+// them, at their power-on values: everything of the adapter but its video
+// memory and its clock. The adapter's rules for them (adapter.h) work on
+// this part alone, so that the capture tool's trace can follow a copy of it
+// through the access log by the same rules.
+struct VgaRegisters {
     uint8_t sequencerIndex = 0;
     std::array<uint8_t, 8> sequencer{};
     uint8_t crtcIndex = 0;
@@ -260,6 +261,13 @@ struct MachineState {
     std::array<std::array<uint8_t, 3>, 256> dac{};  // 6-bit components
     uint8_t videoMode = 3;
     bool textMode = true;                // stores into A000h reach nothing
+};
+
+// Everything the emulated PC holds, at its power-on values: Machine::reset
+// assigns a fresh MachineState and then sets the BIOS's text mode.
+struct MachineState : VgaRegisters {
+    // ---- video memory (the registers: VgaRegisters) -----------------------
+    std::array<std::array<uint8_t, 65536>, 4> planes{};
     bool interruptsEnabled = true;
     uint16_t latchedStartAddress = 0;    // taken at the start of each vertical retrace
 

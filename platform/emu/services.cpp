@@ -130,7 +130,6 @@ void biosSetVideoMode(uint8_t mode) {
     auto& m = emu::machine();
     m.record(Event::setVideoMode(mode));
     emu::adapter::setVideoMode(m, mode);
-    m.attributeIndexState = true;
     if (m.onModeSet) m.onModeSet(mode);
 }
 
