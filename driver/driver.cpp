@@ -39,24 +39,24 @@ void turnTowards(int16_t position, int16_t& reference, double& angle, bool risin
     }
     const bool adds = (position > reference) == risingAdds;
     reference = position;
-    const long double step = adds ? rotationStep : -rotationStep;
-    angle = roundedToDouble(static_cast<long double>(angle) + step);
+    const Extended step = adds ? rotationStep : -rotationStep;
+    angle = roundedToDouble(static_cast<Extended>(angle) + step);
 }
 
 }  // namespace
 
 // The sums are worked out in extended precision and stored as doubles
 // (rounded through memory, see roundedToDouble), the zoom in floating point
-// and truncated back; written in long double so that both builds produce the
+// and truncated back; written in Extended so that both builds produce the
 // same bits. Up the screen turns angle 2 forward, to the right angle 0.
 void turnAndZoom() {
     turnTowards(mouseState.vertical, verticalReference, angles[2], false);
     turnTowards(mouseState.horizontal, horizontalReference, angles[0], true);
     if (mouseState.rightButton == 255 && viewDistance > 0) {
-        viewDistance = static_cast<int16_t>(static_cast<long double>(viewDistance) - zoomStep);
+        viewDistance = static_cast<int16_t>(static_cast<Extended>(viewDistance) - zoomStep);
     }
     if (mouseState.leftButton == 255 && viewDistance < 700) {
-        viewDistance = static_cast<int16_t>(static_cast<long double>(viewDistance) + zoomStep);
+        viewDistance = static_cast<int16_t>(static_cast<Extended>(viewDistance) + zoomStep);
     }
 }
 

@@ -2,7 +2,8 @@
 #pragma once
 
 #include <cstdint>
-#include <limits>
+
+#include "render/extended.h"
 
 struct LogoSegment {
     int16_t x1, y1, z1;
@@ -62,36 +63,24 @@ extern const int16_t virtualMaxY;
 // -ffloat-store, which costs far more code). The volatile store rounds, and
 // the load gives back exactly the stored value. (The projection stores its
 // floats in the same spirit, straight into its variables.)
-inline double roundedToDouble(long double v) {
+inline double roundedToDouble(Extended v) {
     volatile double stored = static_cast<double>(v);
     return stored;
 }
 
 // nearest(v): v rounded to the nearest integer, halfway cases to the even
 // neighbour; a NaN or a value whose rounded result does not fit in 16 bits
-// gives -32768 (as an x87 integer store does). It takes the rounding of the
-// x87 control word, which renderFrame sets to nearest for the whole frame.
-// storeNearest stores it into `to` itself, with no copy in between.
-//
+// gives -32768 (as an x87 integer store does). On the x87 it takes the
+// rounding of the control word, which renderFrame sets to nearest for the
+// whole frame. storeNearest stores it into `to` itself, with no copy in
+// between.
+#if ZOL_X87_EXTENDED
 // Rounded results from -32768 to 32767 come from v in [-32768.5, 32767.5)
 // (-32768.5 goes to the even -32768); v is compared with both ends first,
 // and NaN fails both comparisons. A 387 would store -32768 for the others
 // by itself, but DOSBox's FPU wraps them, so they never reach the store.
-// Written for the x87 in both builds: x86-64's long double is the x87's.
-// Elsewhere (WebAssembly) long double is another format and the same steps
-// are written in C++, the rounding to nearest being the only one there.
 inline constexpr float nearestLow = -32768.5f;
 inline constexpr float nearestHigh = 32767.5f;
-#if !defined(__i386__) && !defined(__x86_64__)
-inline void storeNearest(int16_t& to, long double v) {
-    if (!(v >= nearestLow) || !(v < nearestHigh)) {
-        to = -32768;
-        return;
-    }
-    to = static_cast<int16_t>(__builtin_rintl(v));
-}
-#else
-static_assert(std::numeric_limits<long double>::digits == 64, "long double is not the x87's");
 [[gnu::always_inline]] inline void storeNearest(int16_t& to, long double v) {
     // After fcom, C0 (bit 0 of AH) is set when v is below the operand or
     // when the two are unordered.
@@ -113,8 +102,11 @@ static_assert(std::numeric_limits<long double>::digits == 64, "long double is no
         : "t"(v), [low] "m"(nearestLow), [high] "m"(nearestHigh)
         : "ax", "cc", "st");
 }
+#else
+// The software type's store is the 387's: ties to even, -32768 for the rest.
+inline void storeNearest(int16_t& to, Extended v) { to = v.nearestInt16(); }
 #endif
-inline int16_t nearest(long double v) {
+inline int16_t nearest(Extended v) {
     int16_t whole;
     storeNearest(whole, v);
     return whole;

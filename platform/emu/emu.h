@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <deque>
 #include <functional>
 #include <map>
@@ -184,6 +185,11 @@ struct RgbImage {
 bool writePng(const Picture& picture, const std::string& path);
 bool writeRgbPng(const RgbImage& image, const std::string& path);
 bool writePgm(const Picture& picture, const std::string& path);   // binary PGM of indices
+// The same into a file opened for writing, flushed and left open: false if
+// any write failed.
+bool writePng(const Picture& picture, std::FILE* file);
+bool writeRgbPng(const RgbImage& image, std::FILE* file);
+bool writePgm(const Picture& picture, std::FILE* file);
 
 // Thrown by dosTerminate: the front end or test catches it to end the run.
 // A program that the emulated DOS runs as a child ends the same way, and

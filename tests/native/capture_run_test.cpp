@@ -407,15 +407,26 @@ TEST(CaptureRun, BadCommandLinesAndScriptsAreRefusedWithStatus2) {
     }
 }
 
-TEST(CaptureRun, ASummaryThatCannotBeWrittenFails) {
+// Standard output full: the summary, the usage of --help and the version
+// line are each status 1 with a message.
+TEST(CaptureRun, StandardOutputThatCannotBeWrittenFails) {
     const std::string dir = ts::makeTempDir("full");
-    pid_t pid = ts::spawn({capture, "--out", dir, "0.05"}, {}, "/dev/full", dir + "/err");
-    ASSERT_GT(pid, 0);
-    int status = 0;
-    ASSERT_TRUE(ts::waitFor(pid, std::chrono::seconds(60), status));
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1);
-    EXPECT_NE(ts::readText(dir + "/err").find("cannot write the summary"), std::string::npos);
+    const std::vector<std::vector<std::string>> commands{{"--out", dir, "0.05"}, {"--help"}, {"--version"}};
+    const char* const messages[] = {"cannot write the summary to standard output: No space left on device",
+                                    "cannot write to standard output: No space left on device",
+                                    "cannot write to standard output: No space left on device"};
+    for (size_t i = 0; i < commands.size(); ++i) {
+        SCOPED_TRACE(commands[i][0]);
+        std::vector<std::string> argv{capture};
+        argv.insert(argv.end(), commands[i].begin(), commands[i].end());
+        pid_t pid = ts::spawn(argv, {}, "/dev/full", dir + "/err");
+        ASSERT_GT(pid, 0);
+        int status = 0;
+        ASSERT_TRUE(ts::waitFor(pid, std::chrono::seconds(60), status));
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+        EXPECT_NE(ts::readText(dir + "/err").find(messages[i]), std::string::npos) << ts::readText(dir + "/err");
+    }
 }
 
 TEST(CaptureRun, EarlierPicturesInTheFolderAreRemoved) {

@@ -126,7 +126,9 @@ constexpr uint16_t precisionField = 0x0300;  // bits 8 and 9: 11b 64 bits, 10b 5
 // second end point leaves the very bits in every variable of the projection
 // that the same frame leaves under the tests' own rounding (to nearest, 64
 // bits), and the lines end where they do. The caller's control word is back
-// when renderFrame returns.
+// when renderFrame returns. (The software extended type, render/extended.h,
+// takes no rounding from the hardware at all: there the frame has no
+// control word of its own, and the same steps outside it round alike.)
 TEST_F(RenderFrame, RoundsToNearestWhateverRoundingTheCallerLeft) {
     struct Caller {
         const char* what;
@@ -142,7 +144,7 @@ TEST_F(RenderFrame, RoundsToNearestWhateverRoundingTheCallerLeft) {
     ASSERT_EQ(tests & (roundingField | precisionField), precisionField);
     std::mt19937 random(1122);
     std::uniform_real_distribution<double> angle(-30.0, 30.0);
-    int differing = 0;  // stores that a directed rounding would have changed
+    [[maybe_unused]] int differing = 0;  // stores that a directed rounding would have changed
     for (int trial = 0; trial < 12; ++trial) {
         const int16_t distance = trial % 3 == 0 ? 707 : 500;
         const reference::View view = reference::drawingView(angle(random), angle(random), angle(random), distance);
@@ -169,7 +171,9 @@ TEST_F(RenderFrame, RoundsToNearestWhateverRoundingTheCallerLeft) {
                 const fakes::Record& r = fakes::calls[k + 1];
                 const fakes::Record& w = want[static_cast<size_t>(k) + 1];
                 const std::string where = what + ", entry " + std::to_string(k);
+#if ZOL_X87_EXTENDED
                 ASSERT_EQ(r.controlWord & (roundingField | precisionField), precisionField) << where;
+#endif
                 ASSERT_EQ(r.tempP, w.tempP) << where;
                 ASSERT_EQ(r.tempQ, w.tempQ) << where;
                 ASSERT_EQ(r.tempR, w.tempR) << where;
@@ -184,6 +188,7 @@ TEST_F(RenderFrame, RoundsToNearestWhateverRoundingTheCallerLeft) {
                 ASSERT_EQ(r.y2, w.y2) << where;
             }
         }
+#if ZOL_X87_EXTENDED
         // The same steps without the frame's rounding, rounded upward: the
         // cases do tell the modes apart.
         updateTrig();
@@ -194,8 +199,11 @@ TEST_F(RenderFrame, RoundsToNearestWhateverRoundingTheCallerLeft) {
             differing += tempP != want[static_cast<size_t>(k) + 1].tempP;
         }
         std::fesetround(FE_TONEAREST);
+#endif
     }
+#if ZOL_X87_EXTENDED
     EXPECT_GT(differing, 100);
+#endif
 }
 
 // An edge seen end on projects both ends to one pixel, and is still drawn.

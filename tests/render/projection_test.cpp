@@ -90,7 +90,7 @@ const NearestCase nearestCases[] = {
 TEST(Nearest, TiesToEvenAndMinus32768OutOfRange) {
     ASSERT_EQ(std::fegetround(), FE_TONEAREST);
     for (const NearestCase& c : nearestCases) {
-        EXPECT_EQ(nearest(c.value), c.expected) << "value " << static_cast<double>(c.value);
+        EXPECT_EQ(nearest(Extended(c.value)), c.expected) << "value " << static_cast<double>(c.value);
     }
 }
 
@@ -106,7 +106,7 @@ TEST(Nearest, Minus32768OutOfRangeInEveryRoundingMode) {
                 continue;
             }
             std::fesetround(mode);
-            const int16_t got = nearest(c.value);
+            const int16_t got = nearest(Extended(c.value));
             std::fesetround(saved);
             EXPECT_EQ(got, -32768) << "value " << static_cast<double>(c.value) << " mode " << mode;
         }
@@ -119,7 +119,7 @@ TEST(Nearest, AgreesWithRoundToNearestEvenOnDenseValues) {
     for (int quarter = -1600; quarter <= 1600; ++quarter) {
         const long double v = quarter / 4.0L;
         for (long double probe : {std::nextafter(v, -inf), v, std::nextafter(v, inf)}) {
-            ASSERT_EQ(nearest(probe), reference::toInt16(probe)) << static_cast<double>(probe);
+            ASSERT_EQ(nearest(Extended(probe)), reference::toInt16(probe)) << static_cast<double>(probe);
         }
     }
 }
