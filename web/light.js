@@ -80,12 +80,16 @@
       this.pausedMs = 0;
       this.pausedSince = null;
       this.originMs = clock();
+      this.headStartNs = 0;
+      this.clockRead = false;
       this.memoryBytes = null;
     }
 
+    // The clock in ns; from its first reading by the program on, ahead by
+    // the head start (see start()).
     clockNs() {
       const t = (this.pausedSince !== null ? this.pausedSince : this.now()) - this.originMs - this.pausedMs;
-      return Math.round(t * 1e6);
+      return Math.round(t * 1e6) + (this.clockRead ? this.headStartNs : 0);
     }
 
     pause() {
@@ -118,6 +122,7 @@
         wasi_snapshot_preview1: {
           clock_time_get(id, precision, at) {
             const ns = id === 0 ? BigInt(Date.now()) * 1000000n : BigInt(run.clockNs());
+            if (id !== 0) run.clockRead = true;
             run.view().setBigUint64(at, ns, true);
             return 0;
           },
@@ -280,9 +285,11 @@
   // Starts the program with the command line's argument (the step) on a new
   // instance of the compiled module; the first advance() runs it. The clock
   // is real time in ms (performance.now()), or options.clock, which a test
-  // moves on by hand. options.headStartMs puts the PC's power-on that long
-  // before the start: the program's first waits for the display, as long as
-  // they fall within it, are due at once.
+  // moves on by hand. options.headStartMs sets the clock that far ahead
+  // right after the program's first reading of it: the emulated PC takes
+  // the origin of its display clock there (at the first read of Input
+  // Status 1), so that its first waits for the display, as far as they fall
+  // within the head start, are due at once.
   async function start(module, argument, on = {}, options = {}) {
     const clock = options.clock || now;
     const run = new Run(on, clock);
@@ -295,7 +302,8 @@
     const at = run.exports.zol_argument();
     run.bytes().set(text, at);
     run.bytes()[at + text.length] = 0;
-    run.originMs = clock() - (options.headStartMs || 0);
+    run.originMs = clock();
+    run.headStartNs = Math.round((options.headStartMs || 0) * 1e6);
     run.pushLevel(() => run.exports.zol_start());
     return run;
   }

@@ -128,8 +128,8 @@
       },
       // The program's start-up waits for three retraces (one in the text
       // mode of the power-on, one after its mode set, its first flip's)
-      // before the logo shows: the PC is switched on that long before the
-      // session starts, so that the logo shows on the first run.
+      // before the logo shows: the clock is that far ahead from the start
+      // on, so that the logo shows on the first run.
       headStartMs: (3 * 1000) / 70.09,
       async start(step, on) {
         const session = new LightSession(on);

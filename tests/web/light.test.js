@@ -149,6 +149,24 @@ describe("the light engine's frames equal the capture's", () => {
     await compareFrames("-0.29", input, 1, 144);
   });
 
+  test("a long walk of the pointer with the buttons now and then: 2,000 frames, a turn on either axis or both at each", async () => {
+    // Each frame's reading a pseudo-random place, so that the angles take
+    // thousands of values (and their sines and cosines with them); the
+    // left or right button held for a while now and then.
+    let seed = 12345;
+    const random = (n) => {
+      seed = (seed * 1103515245 + 12345) % 2147483648;
+      return Math.floor((seed / 2147483648) * n);
+    };
+    const input = [];
+    let buttons = [];
+    for (let frame = 1; frame <= 2000; ++frame) {
+      if (frame % 50 === 0) buttons = [[], ["left"], ["right"]][random(3)];
+      input.push([frame, "mouse", random(640), random(200), ...buttons]);
+    }
+    await compareFrames("0.05", input, 1, 2000);
+  });
+
   test("a key: the exit sequence's text screen with ZOL.COM's note and the blinking cursor, then the final key ends the run", async () => {
     // The cursor blinks every 16 frames: 40 frames of the wait show both.
     const input = [

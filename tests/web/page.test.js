@@ -273,20 +273,26 @@ test("the light engine stands while the page is hidden, its clock too, and goes 
   const want = await support.capture("0.05", 4, "1 mouse 320 100\n3 mouse 500 150\n", [2, 4]);
   await withPage("", async (page) => {
     await awaitPicture(page, want[0].levels, "the logo at rest");
-    const state = () => page.evaluate(() => ({ clock: window.zol3dPage.session.run.clockNs(), busy: window.zol3dPage.session.busyMs }));
+    const state = () =>
+      page.evaluate(() => ({ clock: window.zol3dPage.session.run.clockNs(), busy: window.zol3dPage.session.busyMs }));
+    const wall = () => page.evaluate(() => performance.now());
     await page.evaluate(setHidden, true);
     const hidden = await state();
+    const hiddenAt = await wall();
     await new Promise((resolve) => setTimeout(resolve, 1000));
     assert.deepEqual(await state(), hidden, "nothing runs while hidden");
+    const shownAt = await wall();
     await page.evaluate(setHidden, false);
     const box = await canvasBox(page);
     await page.mouse.move(...box.at(0.8, 0.8));
     await awaitPicture(page, want[1].levels, "the picture after a jump right and down, shown again");
     const shown = await state();
     assert.ok(shown.busy > hidden.busy, "it runs again");
-    // The second spent hidden is not on the clock: it went on from where it stood.
-    const onClock = (shown.clock - hidden.clock) / 1e9;
-    assert.ok(onClock < 0.9, `the clock moved ${onClock} s since the page was hidden`);
+    // The time spent hidden is not on the clock: it went on from where it
+    // stood, by no more than the time since it was shown again.
+    const onClock = (shown.clock - hidden.clock) / 1e6;
+    const sinceShown = (await wall()) - shownAt;
+    assert.ok(onClock <= sinceShown + 20, `the clock moved ${onClock} ms, ${shownAt - hiddenAt} ms hidden, ${sinceShown} ms shown`);
   });
 });
 
