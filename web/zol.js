@@ -139,7 +139,6 @@
           exit: () => on.ended(),
         };
         session.run = await zol3dLight.start(await this.compile(), step, handlers, { headStartMs: this.headStartMs });
-        session.begin();
         return session;
       },
     },
@@ -192,9 +191,9 @@
       return "light";
     }
 
-    // The program runs from the next task on.
+    // The program runs from now on (and from a resume on, at once).
     begin() {
-      if (this.live && !this.timer && !this.run.paused) this.timer = setTimeout(this.step, 0);
+      if (this.live && !this.timer && !this.run.paused) this.step();
     }
 
     // fn(text) for each piece of the console's text from now on.
@@ -490,6 +489,7 @@
     window.dispatchEvent(new CustomEvent("zol3d-start", { detail: session }));
     if (chosen === "light") setPhase("starting");
     if (document.hidden) session.pause();
+    else if (session.begin) session.begin();
   }
 
   function resize(width, height) {
