@@ -424,11 +424,11 @@ int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     const native::ParsedCommandLine cl = native::parseCaptureCommandLine(args);
     if (!cl.ok) {
-        std::fprintf(stderr, "zol3d-capture: %s\n%s", cl.error.c_str(), native::captureUsage());
+        std::fprintf(stderr, "zol3d-capture: %s\nTry 'zol3d-capture --help' for more information.\n", cl.error.c_str());
         return 2;
     }
     if (cl.help) return printText(native::captureUsage());
-    if (cl.version) return printText("zol3d-capture " ZOL_VERSION "\n");
+    if (cl.version) return printText("zol3d-capture " ZOL_VERSION "\n" ZOL_LICENCE "\n");
     const native::CaptureOptions& options = cl.options;
 
     native::ParsedScript parsed;

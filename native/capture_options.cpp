@@ -60,6 +60,7 @@ const char* captureUsage() {
            "  --no-mouse      run on a PC without a mouse driver\n"
            "  --out DIR       where frame pictures and frames.tsv go; pictures of an earlier run there\n"
            "                  (frame-NNNN.png, frame-NNNN.pgm, memory-NNNN.png) are removed first\n"
+           "  -h, --help      print this and stop\n"
            "  --version       print the version and stop\n"
            "  --              ends the options, which come before STEP, so that a STEP such as -1 and\n"
            "                  whatever follows it are passed to the program as they stand\n";

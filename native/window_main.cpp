@@ -15,6 +15,7 @@
 
 #include "driver/driver.h"
 #include "native/geometry.h"
+#include "native/held_output.h"
 #include "native/keys.h"
 #include "platform/dos/zolcom.h"
 #include "native/process.h"
@@ -473,7 +474,7 @@ int main(int argc, char** argv) {
     native::ensureStandardDescriptors();
     const native::ParsedWindowOptions parsed = native::parseWindowOptions(std::vector<std::string>(argv + 1, argv + argc));
     if (!parsed.ok) {
-        std::fprintf(stderr, "zol3d: %s\n%s", parsed.error.c_str(), native::windowUsage());
+        std::fprintf(stderr, "zol3d: %s\nTry 'zol3d --help' for more information.\n", parsed.error.c_str());
         return 2;
     }
     if (parsed.options.help || parsed.options.version) {
@@ -495,7 +496,12 @@ int main(int argc, char** argv) {
     // surface to X directly costs less than a texture of a software GL (the
     // environment variable SDL_FRAMEBUFFER_ACCELERATION still overrides).
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // What SDL's video drivers say while it finds none that works (a
+    // Wayland library's complaint about XDG_RUNTIME_DIR) is dropped when the
+    // message below says the same; otherwise it is passed on.
+    native::HeldStandardError sdlNoise;
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        sdlNoise.release(false);
         reportNoDisplay("cannot start SDL's video");
         return 1;
     }
@@ -505,10 +511,12 @@ int main(int argc, char** argv) {
     if (driver && !SDL_getenv("SDL_VIDEODRIVER") &&
         (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
         SDL_SetError("only SDL's \"%s\" video driver is available, which shows nothing", driver);
+        sdlNoise.release(false);
         reportNoDisplay("no screen to show a window on");
         SDL_Quit();
         return 1;
     }
+    sdlNoise.release(true);
     emu::Machine& m = emu::machine();
     m.reset();
     m.clockMode = emu::ClockMode::RealTime;

@@ -1,8 +1,11 @@
 // Names of the VGA's ports, register indices and bits that the program and the
 // emulated PC share: the display layer and the line drawer program the adapter
-// with them, the emulator decodes the same accesses by them, and the tests
-// spell their expected sequences with them. Only what the program, the
-// emulator or a test touches is named here.
+// with them, the emulator decodes the same accesses by them, and the tests'
+// helpers drive the emulated adapter with them. The sequences the tests
+// expect are spelled as plain numbers from the VGA's register documentation
+// instead, so that a wrong value here cannot agree with itself in both the
+// code and its test. Only what the program, the emulator or a test's helper
+// touches is named here.
 //
 // Freestanding: included by the real-mode build too.
 #pragma once

@@ -441,6 +441,8 @@
   // DOSBox: a key went to DOS since the console's last line.
   let keySinceLine = false;
   let consoleRest = "";
+  // The current session's screen is the logo's 320 x 200 mode.
+  let logoMode = false;
 
   // Each start ends the session before it; a start overtaken by a later one
   // ends its own session as soon as it has one.
@@ -455,6 +457,7 @@
     programStep = step;
     consoleRest = "";
     keySinceLine = false;
+    logoMode = false;
     setPhase("booting");
     let next;
     const on = {
@@ -510,6 +513,7 @@
   // The logo's mode starts the logo's phase; the text mode after it ends
   // it.
   function modeSet(mode) {
+    logoMode = mode === 0x13;
     if (mode === 0x13) {
       if (phase === "booting" || phase === "starting") {
         if (programStep !== "") shownStep = programStep;
@@ -538,6 +542,10 @@
         programStep = command[1] || "";
         if (session) session.sentPlace = null;
         setPhase("starting");
+        // DOSBox's worker's messages need not come in order: the logo's mode
+        // may have come before its command line (the prompt is in text mode,
+        // so this session's 320 x 200 screen here is the program's).
+        if (logoMode) modeSet(0x13);
       } else if (phase === "starting") {
         setPhase("refused");
       } else if (phase === "running") {

@@ -4,6 +4,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -374,7 +375,7 @@ TEST(CaptureRun, BadCommandLinesAndScriptsAreRefusedWithStatus2) {
     struct Case {
         std::vector<std::string> args;
         const char* inError;
-        bool usage;  // the usage follows an error on the command line
+        bool usage;  // an error on the command line: where the usage is follows it
     };
     const Case cases[] = {
         {{"0.05"}, "--out", true},
@@ -401,7 +402,12 @@ TEST(CaptureRun, BadCommandLinesAndScriptsAreRefusedWithStatus2) {
         EXPECT_EQ(r.status, 2);
         EXPECT_NE(r.err.find(c.inError), std::string::npos);
         EXPECT_LT(r.err.size(), 2000u);
-        EXPECT_EQ(r.err.find("usage: zol3d-capture") != std::string::npos, c.usage);
+        EXPECT_EQ(r.err.find("usage: zol3d-capture"), std::string::npos) << "the whole usage";
+        const std::string tryLine = "\nTry 'zol3d-capture --help' for more information.\n";
+        const bool endsWithTry = r.err.size() > tryLine.size() && r.err.ends_with(tryLine);
+        EXPECT_EQ(endsWithTry, c.usage);
+        // One line of its own before it, or the one line alone.
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), c.usage ? 2 : 1);
         EXPECT_TRUE(r.out.empty());
         EXPECT_FALSE(ts::fileExists(dir + "/frames.tsv"));
     }

@@ -120,7 +120,7 @@ void expectProgramsStandAlone(const std::string& root) {
     for (const char* name : {"zol3d", "zol3d-capture"}) {
         const ts::Result r = ts::run({root + "/bin/" + name, "--version"}, {{}, {"DISPLAY", "WAYLAND_DISPLAY"}});
         EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(r.out, name + (" " + version) + "\n");
+        EXPECT_EQ(r.out, name + (" " + version) + "\n" ZOL_EXPECTED_LICENCE "\n");
     }
 }
 
@@ -147,7 +147,7 @@ std::vector<std::string> neededLibraries(const std::string& program) {
 void expectDesktopEntryAndIcons(const std::string& root) {
     const std::string entry = root + "/" + desktopEntry;
     const ts::Result check = ts::run({"desktop-file-validate", entry});
-    ASSERT_NE(check.status, -1) << "desktop-file-validate did not run; ./test installs it (scripts/test-packages.txt)";
+    ASSERT_NE(check.status, -1) << "desktop-file-validate did not run; ./test installs it (scripts/packages-test.txt)";
     EXPECT_EQ(check.status, 0);
     EXPECT_EQ(check.out + check.err, "");
 
@@ -300,7 +300,7 @@ TEST(DebianPackage, PassesLintianWithoutErrorsOrWarnings) {
     ASSERT_FALSE(deb.empty());
     const ts::Result r = ts::run({"lintian", "--fail-on", "error,warning", "--display-info", "--tag-display-limit", "0", deb},
                                  {}, std::chrono::seconds(300));
-    ASSERT_NE(r.status, -1) << "lintian did not run; ./test installs it (scripts/test-packages.txt)";
+    ASSERT_NE(r.status, -1) << "lintian did not run; ./test installs it (scripts/packages-test.txt)";
     // The report is kept in the test's output, info tags included.
     std::cout << "lintian " << fs::path(deb).filename().string() << ":\n" << r.out;
     EXPECT_EQ(r.status, 0) << r.out << r.err;

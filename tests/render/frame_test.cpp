@@ -107,26 +107,59 @@ TEST_F(RenderFrame, PageOffsetIsReadAfreshForEveryLine) {
 
 // ---- the frame's own rounding -------------------------------------------------
 
-uint16_t x87ControlWord() {
+[[maybe_unused]] constexpr uint16_t roundingField = 0x0C00;   // bits 10 and 11: 00b to nearest
+[[maybe_unused]] constexpr uint16_t precisionField = 0x0300;  // bits 8 and 9: 11b 64 bits, 10b 53, 00b 24
+
+#if defined(__i386__) || defined(__x86_64__)
+// The caller's rounding beside fesetround's: the x87 control word, with its
+// precision.
+using ControlWord = uint16_t;
+
+ControlWord controlWord() {
     uint16_t word;
     asm volatile("fnstcw %0" : "=m"(word));
     return word;
 }
 
-void setX87ControlWord(uint16_t word) {
+void setControlWord(ControlWord word) {
     asm volatile("fldcw %0" : : "m"(word));
 }
 
-constexpr uint16_t roundingField = 0x0C00;   // bits 10 and 11: 00b to nearest
-constexpr uint16_t precisionField = 0x0300;  // bits 8 and 9: 11b 64 bits, 10b 53, 00b 24
+ControlWord withPrecision(ControlWord word, uint16_t precision) {
+    return static_cast<uint16_t>((word & ~precisionField) | precision);
+}
+
+// The tests' own: to nearest, 64 bits.
+bool isTestsRounding(ControlWord word) { return (word & (roundingField | precisionField)) == precisionField; }
+#elif defined(__aarch64__)
+// Without an x87, the FPCR: fesetround sets its rounding mode; it has no
+// precision to shorten.
+using ControlWord = uint64_t;
+
+ControlWord controlWord() {
+    uint64_t word;
+    asm volatile("mrs %0, fpcr" : "=r"(word));
+    return word;
+}
+
+void setControlWord(ControlWord word) {
+    asm volatile("msr fpcr, %0" : : "r"(word) : "memory");
+}
+
+ControlWord withPrecision(ControlWord word, uint16_t) { return word; }
+
+// The tests' own: to nearest (bits 22 and 23), no flushing (bit 24), NaNs
+// passed on (bit 25).
+bool isTestsRounding(ControlWord word) { return (word & 0x03C00000) == 0; }
+#endif
 
 // Whatever rounding the caller left (any of the four rounding modes, or a
-// shorter precision for the x87's results), every store of the frame
+// shorter precision for the x87's results where there is one), every store of the frame
 // rounds to nearest, ties to even, from 64-bit results: each segment's
 // second end point leaves the very bits in every variable of the projection
 // that the same frame leaves under the tests' own rounding (to nearest, 64
-// bits), and the lines end where they do. The caller's control word is back
-// when renderFrame returns. (The software extended type, render/extended.h,
+// bits), and the lines end where they do. The caller's control word (on ARM64
+// the FPCR) is back when renderFrame returns. (The software extended type, render/extended.h,
 // takes no rounding from the hardware at all: there the frame has no
 // control word of its own, and the same steps outside it round alike.)
 TEST_F(RenderFrame, RoundsToNearestWhateverRoundingTheCallerLeft) {
@@ -140,8 +173,8 @@ TEST_F(RenderFrame, RoundsToNearestWhateverRoundingTheCallerLeft) {
         {"toward zero", FE_TOWARDZERO, 0x0300}, {"53-bit precision", FE_TONEAREST, 0x0200},
         {"24-bit precision, upward", FE_UPWARD, 0x0000},
     };
-    const uint16_t tests = x87ControlWord();
-    ASSERT_EQ(tests & (roundingField | precisionField), precisionField);
+    const ControlWord tests = controlWord();
+    ASSERT_TRUE(isTestsRounding(tests));
     std::mt19937 random(1122);
     std::uniform_real_distribution<double> angle(-30.0, 30.0);
     [[maybe_unused]] int differing = 0;  // stores that a directed rounding would have changed
@@ -157,11 +190,11 @@ TEST_F(RenderFrame, RoundsToNearestWhateverRoundingTheCallerLeft) {
             support::applyView(view);
             fakes::reset();
             std::fesetround(c.mode);
-            setX87ControlWord(static_cast<uint16_t>((x87ControlWord() & ~precisionField) | c.precision));
-            const uint16_t before = x87ControlWord();
+            setControlWord(withPrecision(controlWord(), c.precision));
+            const ControlWord before = controlWord();
             renderFrame();
-            const uint16_t after = x87ControlWord();
-            setX87ControlWord(tests);
+            const ControlWord after = controlWord();
+            setControlWord(tests);
             std::fesetround(FE_TONEAREST);
 
             const std::string what = std::string(c.what) + ", trial " + std::to_string(trial);

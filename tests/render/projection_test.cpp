@@ -60,10 +60,10 @@ const NearestCase nearestCases[] = {
     {-1.5L, -2},
     {-2.5L, -2},
     {-3.5L, -4},
-    {std::nextafter(0.5L, 1.0L), 1},
-    {std::nextafter(0.5L, 0.0L), 0},
-    {std::nextafter(-2.5L, -3.0L), -3},
-    {std::nextafter(-2.5L, 0.0L), -2},
+    {reference::x87Next(0.5L, 1.0L), 1},
+    {reference::x87Next(0.5L, 0.0L), 0},
+    {reference::x87Next(-2.5L, -3.0L), -3},
+    {reference::x87Next(-2.5L, 0.0L), -2},
     {2.25L, 2},
     {-7.75L, -8},
     {181.52L, 182},
@@ -90,7 +90,7 @@ const NearestCase nearestCases[] = {
 TEST(Nearest, TiesToEvenAndMinus32768OutOfRange) {
     ASSERT_EQ(std::fegetround(), FE_TONEAREST);
     for (const NearestCase& c : nearestCases) {
-        EXPECT_EQ(nearest(Extended(c.value)), c.expected) << "value " << static_cast<double>(c.value);
+        EXPECT_EQ(nearest(reference::toExtended(c.value)), c.expected) << "value " << static_cast<double>(c.value);
     }
 }
 
@@ -106,7 +106,7 @@ TEST(Nearest, Minus32768OutOfRangeInEveryRoundingMode) {
                 continue;
             }
             std::fesetround(mode);
-            const int16_t got = nearest(Extended(c.value));
+            const int16_t got = nearest(reference::toExtended(c.value));
             std::fesetround(saved);
             EXPECT_EQ(got, -32768) << "value " << static_cast<double>(c.value) << " mode " << mode;
         }
@@ -118,8 +118,8 @@ TEST(Nearest, AgreesWithRoundToNearestEvenOnDenseValues) {
     // the projection produces.
     for (int quarter = -1600; quarter <= 1600; ++quarter) {
         const long double v = quarter / 4.0L;
-        for (long double probe : {std::nextafter(v, -inf), v, std::nextafter(v, inf)}) {
-            ASSERT_EQ(nearest(Extended(probe)), reference::toInt16(probe)) << static_cast<double>(probe);
+        for (long double probe : {reference::x87Next(v, -inf), v, reference::x87Next(v, inf)}) {
+            ASSERT_EQ(nearest(reference::toExtended(probe)), reference::toInt16(probe)) << static_cast<double>(probe);
         }
     }
 }

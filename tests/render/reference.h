@@ -1,16 +1,17 @@
 // Two computations of the projection for the tests, and the views they take.
 //
 // prescribedSteps: the steps of the projection written out from their
-// formulas in their prescribed order, every step in long double and each
-// result rounded when it is stored (floats by the hardware conversion,
-// integers by nearbyintl in the round-to-nearest mode, with the x87's -32768
-// for values that do not fit). That order and rounding are prescribed, and
+// formulas in their prescribed order, every step in the x87's extended
+// precision (X87 below) and each result rounded when it is stored (floats by
+// the conversion, integers by nearbyintl in the round-to-nearest mode, with
+// the x87's -32768 for values that do not fit). That order and rounding are prescribed, and
 // the renderer's code is written the same way, so the two agree bit for bit:
 // a test that compares with it pins the value of every step (a step kept
 // unrounded, rounded twice or in another mode shows), but it derives nothing.
 //
 // composed: an independent derivation of the pixel a point lands on. The
 // mirror and the three turns composed as one matrix in 113-bit arithmetic
+// (__float128 on x86, long double where that is IEEE binary128, as on ARM64)
 // from the sines and cosines the frame uses, then the translation, the
 // perspective division and the viewport mapping, each integer rounding done
 // on the nearly exact value. The renderer rounds every step to a float
@@ -22,11 +23,67 @@
 #include <cfenv>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 #include "driver/driver.h"
 #include "render/render.h"
 
 namespace reference {
+
+// The x87's extended precision for the reference's steps: long double where
+// it is the x87's format, also when the renderer's steps are forced into
+// software (so that the hardware checks the software there); elsewhere
+// there is no x87, and the steps are the software type's, which its own
+// tests prove equal to the x87 on x86.
+#if (defined(__i386__) || defined(__x86_64__)) && __LDBL_MANT_DIG__ == 64
+using X87 = long double;
+inline long double toLongDouble(long double v) { return v; }
+inline long double fromLongDouble(long double v) { return v; }
+#else
+static_assert(__LDBL_MANT_DIG__ == 113, "long double holds every extended value exactly");
+using X87 = SoftExtended;
+// The value itself: binary128 holds every extended value.
+inline long double toLongDouble(SoftExtended v) {
+    const bool negative = (v.signAndExponent() & 0x8000) != 0;
+    const int field = v.signAndExponent() & 0x7FFF;
+    long double magnitude;
+    if (field == 0x7FFF) {
+        magnitude = v.significand() == uint64_t{1} << 63 ? std::numeric_limits<long double>::infinity()
+                                                         : std::numeric_limits<long double>::quiet_NaN();
+    } else {
+        // The significand's 64 bits scaled: bit 63 is worth 2^(field - 16383),
+        // and a field of 0 (zero and subnormals) has the exponent of 1.
+        magnitude = std::ldexp(static_cast<long double>(v.significand()), (field == 0 ? 1 : field) - 16383 - 63);
+    }
+    return negative ? -magnitude : magnitude;
+}
+// The extended value nearest to v, ties to even (within the extended
+// range: what the tests write as long double constants and their x87
+// neighbours).
+inline SoftExtended fromLongDouble(long double v) {
+    const uint16_t sign = std::signbit(v) ? 0x8000 : 0;
+    if (std::isnan(v)) return SoftExtended::fromBits(static_cast<uint16_t>(sign | 0x7FFF), uint64_t{3} << 62);
+    if (std::isinf(v)) return SoftExtended::fromBits(static_cast<uint16_t>(sign | 0x7FFF), uint64_t{1} << 63);
+    if (v == 0) return SoftExtended::fromBits(sign, 0);
+    int exponent = 0;
+    std::frexp(v, &exponent);  // |v| in [2^(exponent - 1), 2^exponent)
+    // The significand's 64 bits, fewer for a subnormal (field 0, whose
+    // bit 63 is worth 2^-16382 as in field 1).
+    const int field = exponent - 1 + 16383 < 1 ? 0 : exponent - 1 + 16383;
+    const long double scaled = std::ldexp(std::fabs(v), 63 - ((field == 0 ? 1 : field) - 16383));
+    long double whole = std::floor(scaled);
+    const long double rest = scaled - whole;
+    if (rest > 0.5L || (rest == 0.5L && std::fmod(whole, 2.0L) != 0)) whole += 1;
+    int rounded = field;
+    if (whole == 0x1p64L) {  // rounded up into the next binade
+        whole = 0x1p63L;
+        ++rounded;
+    } else if (field == 0 && whole == 0x1p63L) {  // a subnormal rounded up to the smallest normal
+        rounded = 1;
+    }
+    return SoftExtended::fromBits(static_cast<uint16_t>(sign | rounded), static_cast<uint64_t>(whole));
+}
+#endif
 
 struct View {
     double angles[3];
@@ -65,6 +122,39 @@ struct Projection {
     int16_t column, row;
 };
 
+// The renderer's extended type holding v (rounded to it where v is a long
+// double of more precision).
+inline Extended toExtended(long double v) {
+#if (defined(__i386__) || defined(__x86_64__)) && __LDBL_MANT_DIG__ == 64
+    return Extended(v);
+#else
+    return fromLongDouble(v);
+#endif
+}
+
+// The next extended value after v toward `toward`, as a long double: the
+// x87's nextafterl (on a long double of more precision, the neighbour at
+// the x87's spacing, 64 significant bits, subnormals below 2^-16382).
+inline long double x87Next(long double v, long double toward) {
+#if (defined(__i386__) || defined(__x86_64__)) && __LDBL_MANT_DIG__ == 64
+    return std::nextafter(v, toward);
+#else
+    if (std::isnan(v) || std::isnan(toward) || v == toward) return toward;
+    if (v == 0) return std::copysign(0x1p-16445L, toward);
+    const bool up = toward > v;
+    const int exponent = std::ilogb(v);
+    long double spacing = std::ldexp(1.0L, (exponent < -16382 ? -16382 : exponent) - 63);
+    // Toward zero from a power of two the next binade's spacing is half.
+    if (up != (v > 0) && std::fabs(v) == std::ldexp(1.0L, exponent) && exponent > -16382) spacing /= 2;
+    return up ? v + spacing : v - spacing;
+#endif
+}
+
+inline int16_t toInt16(long double v);
+#if !((defined(__i386__) || defined(__x86_64__)) && __LDBL_MANT_DIG__ == 64)
+inline int16_t toInt16(X87 v) { return toInt16(toLongDouble(v)); }
+#endif
+
 inline int16_t toInt16(long double v) {
     const int saved = std::fegetround();
     std::fesetround(FE_TONEAREST);
@@ -77,7 +167,7 @@ inline int16_t toInt16(long double v) {
 }
 
 inline Projection prescribedSteps(const View& view, float x, float y, float z) {
-    using L = long double;
+    using L = X87;
     const L s0 = std::sin(view.angles[0]), c0 = std::cos(view.angles[0]);
     const L s1 = std::sin(view.angles[1]), c1 = std::cos(view.angles[1]);
     const L s2 = std::sin(view.angles[2]), c2 = std::cos(view.angles[2]);
@@ -112,7 +202,11 @@ struct Pixel {
 };
 
 inline Pixel composed(const View& view, float x, float y, float z) {
+#if defined(__i386__) || defined(__x86_64__)
     using Q = __float128;
+#else
+    using Q = long double;
+#endif
     const auto floorQ = [](Q v) {
         auto whole = static_cast<long long>(v);  // toward zero
         if (static_cast<Q>(whole) > v) {
