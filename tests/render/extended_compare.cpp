@@ -48,7 +48,8 @@ int main(int argc, char** argv) {
     uint64_t operands = 20000000;
     uint64_t seed = 1;
     uint64_t threads = usableCores();
-    for (int i = 1; i < argc; ++i) {
+    // Options come in pairs: the option, then its number.
+    for (int i = 1; i < argc; i += 2) {
         const std::string option = argv[i];
         uint64_t* target = option == "--operands" ? &operands
                            : option == "--seed"   ? &seed
@@ -59,7 +60,6 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "usage: extended-compare [--operands N] [--seed S] [--threads T]\n");
             return 2;
         }
-        ++i;
     }
 
     using Clock = std::chrono::steady_clock;
