@@ -7,7 +7,7 @@
 // each retrace, as a monitor shows it, when it changed.
 
 #include <cstdint>
-#include <cstring>
+#include <cstddef>
 #include <string>
 
 #include "driver/driver.h"
