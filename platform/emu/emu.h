@@ -219,6 +219,15 @@ struct Execution {
 // dosTerminate (or returns, as with return code 0).
 using DosProgram = void (*)(int argc, char** argv);
 
+// How a program's run ends, the one part of the emulated DOS that depends
+// on the build (program.cpp natively, wasm/program.cpp in WebAssembly,
+// which has no exceptions there). callProgram calls the entry and returns
+// the code it ended with; endProgram, the last step of dosTerminate, ends
+// the program that runs now: natively it throws ProgramExit, which
+// callProgram catches for a child and the front end for the program itself.
+int callProgram(DosProgram program, int argc, char** argv);
+[[noreturn]] void endProgram(int code);
+
 // The command interpreter of the emulated DOS, its own.
 inline constexpr const char* commandInterpreter = "C:\\COMMAND.COM";
 // Where the logo program's sibling lies, beside it in the current folder.

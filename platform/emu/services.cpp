@@ -262,7 +262,7 @@ void dosTerminate(uint8_t code) {
         m.terminated = true;
         m.exitCode = code;
     }
-    throw emu::ProgramExit{code};
+    emu::endProgram(code);
 }
 
 double sine(double x) { return std::sin(x); }
