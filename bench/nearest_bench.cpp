@@ -12,19 +12,21 @@
 
 namespace {
 
-std::vector<long double> values(bool outOfRange) {
-    std::vector<long double> v;
+// Worked out in long double and taken bit for bit (with the software type
+// forced, see render/extended.h).
+std::vector<Extended> values(bool outOfRange) {
+    std::vector<Extended> v;
     for (int i = -1600; i <= 1600; ++i) {
-        v.push_back(outOfRange ? (i % 2 ? std::numeric_limits<long double>::quiet_NaN() : 40000.0L * i)
-                               : i / 4.0L + i * 1e-5L);
+        v.push_back(Extended(outOfRange ? (i % 2 ? std::numeric_limits<long double>::quiet_NaN() : 40000.0L * i)
+                                        : i / 4.0L + i * 1e-5L));
     }
     return v;
 }
 
 void run(benchmark::State& state, bool outOfRange) {
-    const std::vector<long double> v = values(outOfRange);
+    const std::vector<Extended> v = values(outOfRange);
     for (auto _ : state) {
-        for (const long double x : v) {
+        for (const Extended x : v) {
             benchmark::DoNotOptimize(nearest(x));
         }
     }

@@ -54,16 +54,66 @@ function(zol_dos_object out src objdir)
   if(src MATCHES "\\.S$")
     add_custom_command(OUTPUT ${obj}
       COMMAND ${CMAKE_COMMAND} -E make_directory ${objdir}
-      COMMAND ${CMAKE_CXX_COMPILER} ${mode} -c ${src} -o ${obj}
+      COMMAND ${ZOL_DOS_CXX} ${mode} -c ${src} -o ${obj}
       DEPENDS ${src}
       COMMENT "DOS: assembling ${rel}" VERBATIM)
   else()
     add_custom_command(OUTPUT ${obj}
       COMMAND ${CMAKE_COMMAND} -E make_directory ${objdir}
-      COMMAND ${CMAKE_CXX_COMPILER} ${flags} -MD -MF ${obj}.d -c ${src} -o ${obj}
+      COMMAND ${ZOL_DOS_CXX} ${flags} -MD -MF ${obj}.d -c ${src} -o ${obj}
       DEPENDS ${src}
       DEPFILE ${obj}.d
       COMMENT "DOS: compiling ${rel} (${mode})" VERBATIM)
   endif()
   set(${out} ${obj} PARENT_SCOPE)
+endfunction()
+
+# The compiler of the DOS build is g++ (the flags above are its own), also
+# when the native build uses another one. -m16 and -m32 need its 32-bit
+# headers and libraries, which Debian ships in g++-multilib.
+
+# zol_dos_compiler(OUT WORKS): the DOS build's compiler into OUT (empty when
+# there is no g++), and into WORKS whether it builds for real mode and for
+# 32-bit Linux processes (the x87 witness, the i386 harness).
+function(zol_dos_compiler out works)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    set(cxx ${CMAKE_CXX_COMPILER})
+  else()
+    find_program(ZOL_DOS_GXX g++)
+    set(cxx ${ZOL_DOS_GXX})
+  endif()
+  set(${out} "${cxx}" PARENT_SCOPE)
+  set(${works} OFF PARENT_SCOPE)
+  if(NOT cxx)
+    return()
+  endif()
+  set(probe ${CMAKE_BINARY_DIR}/CMakeFiles/zol-dos-probe.cpp)
+  file(WRITE ${probe} "#include <cstdint>\nstd::uint16_t probe;\n")
+  execute_process(COMMAND ${cxx} ${ZOL_DOS_CXX_FLAGS} -fsyntax-only ${probe}
+                  RESULT_VARIABLE real_mode OUTPUT_QUIET ERROR_QUIET)
+  file(WRITE ${probe} "#include <cmath>\n#include <cstdio>\nint main() { std::printf(\"%f\", std::sin(1.0)); }\n")
+  execute_process(COMMAND ${cxx} -m32 ${probe} -o ${probe}.out -lm
+                  RESULT_VARIABLE hosted OUTPUT_QUIET ERROR_QUIET)
+  if(real_mode EQUAL 0 AND hosted EQUAL 0)
+    set(${works} ON PARENT_SCOPE)
+  endif()
+endfunction()
+
+# zol_check_dos_compiler(): with ZOL_DOS on, ZOL_DOS_CXX is a compiler that
+# works, or the configure stops with the package to install.
+function(zol_check_dos_compiler)
+  if(NOT ZOL_DOS)
+    return()
+  endif()
+  if(ZOL_DOS_CXX AND ZOL_DOS_CXX_WORKS STREQUAL ZOL_DOS_CXX)
+    return()
+  endif()
+  zol_dos_compiler(cxx works)
+  if(NOT cxx)
+    zol_missing("the DOS build (ZOL_DOS)" g++ g++ "-DZOL_DOS=OFF")
+  elseif(NOT works)
+    zol_missing("the DOS build (ZOL_DOS)" "the 32-bit support of ${cxx} (-m16, -m32)" g++-multilib "-DZOL_DOS=OFF")
+  endif()
+  set(ZOL_DOS_CXX ${cxx} CACHE INTERNAL "the DOS build's compiler")
+  set(ZOL_DOS_CXX_WORKS ${cxx} CACHE INTERNAL "the DOS compiler that passed the check")
 endfunction()

@@ -31,3 +31,40 @@ endfunction()
 
 # The program's four subsystems, in the order the DOS build links them.
 set(ZOL_SUBSYSTEMS driver render vga line)
+
+# zol_find_package(NAME DEBIAN_PACKAGE WHO [WITHOUT] [COMPONENTS ...]):
+# find_package(NAME), and when it is missing one line that names the Debian
+# package to install (and WITHOUT, the option that leaves WHO out, if any)
+# instead of CMake's page about package configuration files.
+macro(zol_find_package name debian who)
+  cmake_parse_arguments(ZFP "" "" "COMPONENTS" ${ARGN})
+  if(ZFP_COMPONENTS)
+    find_package(${name} QUIET COMPONENTS ${ZFP_COMPONENTS})
+  else()
+    find_package(${name} QUIET)
+  endif()
+  if(NOT ${name}_FOUND)
+    zol_missing("${who}" "${name}" "${debian}" "${ZFP_UNPARSED_ARGUMENTS}")
+  endif()
+endmacro()
+
+# zol_find_program(VAR PROGRAM DEBIAN_PACKAGE WHO [WITHOUT]): the same for a
+# program that the build or the tests run; VAR holds its path.
+macro(zol_find_program var program debian who)
+  find_program(${var} ${program})
+  if(NOT ${var})
+    zol_missing("${who}" "${program}" "${debian}" "${ARGN}")
+  endif()
+endmacro()
+
+# The tests' programs and libraries are left out with this.
+set(ZOL_WITHOUT_TESTS "-DBUILD_TESTING=OFF")
+
+function(zol_missing who what debian without)
+  set(line "missing ${what} for ${who}: install the Debian package ${debian}")
+  if(without)
+    string(APPEND line " (or configure with ${without})")
+  endif()
+  # Indented, CMake prints the line as it is instead of wrapping it.
+  message(FATAL_ERROR " ${line}")
+endfunction()

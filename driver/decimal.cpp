@@ -8,9 +8,10 @@
 // over" (bits of X below them, a remainder of the division, a non-zero digit
 // dropped beyond the kept ones), decide the rounding exactly: the lowest bit
 // lies below the rounding bit of either type, subnormal results included.
-// The last step is the FPU's: those bits convert to long double exactly, the
-// scaling by the power of two is exact in its range, and the conversion to
-// the result's type then rounds once, to nearest, ties to even, into the
+// The last step is the FPU's (or, without an x87, the software type's of
+// render/extended.h): those bits convert to Extended exactly, the scaling
+// by the power of two is exact in its range, and the conversion to the
+// result's type then rounds once, to nearest, ties to even, into the
 // subnormal range or to infinity as the value needs. A float is rounded
 // from the decimal value directly, never by way of a double: the two differ
 // for values within about 2^-54 of a halfway point between two floats.
@@ -29,6 +30,8 @@
 #include <bit>
 #include <cstdint>
 #include <limits>
+
+#include "render/extended.h"
 
 namespace {
 
@@ -117,9 +120,8 @@ int32_t saturatingStep(int32_t counter, int32_t step) {
 
 // D x 10^exponent (plus a little more when sticky), D in X (non-zero), as
 // the top keptLimbs limbs of X, their lowest bit standing for all that is
-// dropped, times a power of two: exact in a long double, rounded by the
-// caller.
-long double scaled(int32_t exponent, bool sticky, int32_t keptLimbs) {
+// dropped, times a power of two: exact in Extended, rounded by the caller.
+Extended scaled(int32_t exponent, bool sticky, int32_t keptLimbs) {
     int32_t twos = exponent;  // the value is X x 2^twos
     int32_t wantedBits = keptLimbs * 16;
     for (int32_t n = exponent; n > 0; n -= 6) {
@@ -149,12 +151,12 @@ long double scaled(int32_t exponent, bool sticky, int32_t keptLimbs) {
         }
     }
     // The lowest kept bit stands for all that is dropped: it lies below the
-    // rounding bit, and the kept bits fit a long double exactly (and a
+    // rounding bit, and the kept bits fit Extended exactly (and a
     // double, for the 32 of a float).
     if (sticky) {
         limb[lowest] |= 1;
     }
-    long double value = 0;
+    Extended value = 0;
     for (int32_t i = size - 1; i >= lowest; --i) {
         value = value * 65536 + limb[i];
     }
@@ -169,7 +171,7 @@ long double scaled(int32_t exponent, bool sticky, int32_t keptLimbs) {
 
 // Reads the number after the sign; its magnitude with keptLimbs limbs (see
 // scaled), or a negative value when there is no number.
-long double readMagnitude(const char* p, int32_t keptLimbs) {
+Extended readMagnitude(const char* p, int32_t keptLimbs) {
     // Significant digits go into X; pointPosition says where the point
     // stands: the value is 0.ddd x 10^pointPosition.
     size = 0;
@@ -242,13 +244,13 @@ long double readMagnitude(const char* p, int32_t keptLimbs) {
         return 0;
     }
     if (decimalExponent > largestExponent) {
-        return std::numeric_limits<long double>::infinity();
+        return std::numeric_limits<Extended>::infinity();
     }
     return scaled(decimalExponent - keptDigits, sticky, keptLimbs);
 }
 
 // The number at the start of text, with keptLimbs limbs (see scaled).
-long double readNumber(const char* text, int32_t keptLimbs) {
+Extended readNumber(const char* text, int32_t keptLimbs) {
     if (text == nullptr) {
         return 0;
     }
@@ -261,11 +263,11 @@ long double readNumber(const char* text, int32_t keptLimbs) {
     if (explicitSign) {
         ++p;
     }
-    long double magnitude = 0;
+    Extended magnitude = 0;
     if (explicitSign && p[0] == 'I' && p[1] == 'N' && p[2] == 'F') {
-        magnitude = std::numeric_limits<long double>::infinity();
+        magnitude = std::numeric_limits<Extended>::infinity();
     } else if (explicitSign && p[0] == 'N' && p[1] == 'A' && p[2] == 'N') {
-        magnitude = std::numeric_limits<long double>::quiet_NaN();
+        magnitude = std::numeric_limits<Extended>::quiet_NaN();
     } else {
         magnitude = readMagnitude(p, keptLimbs);
         if (magnitude < 0) {
@@ -285,10 +287,10 @@ double decimalToDouble(const char* text) {
 }
 
 float decimalToFloat(const char* text) {
-    const long double value = readNumber(text, 2);
+    const Extended value = readNumber(text, 2);
     // Halfway between the largest float and 2^128: from here on the nearest
     // float would need a larger exponent, so the result is infinite.
-    constexpr long double overflowBound = 0x1.ffffffp127L;
+    constexpr Extended overflowBound = 0x1.ffffffp127;
     if (value >= overflowBound) {
         return std::numeric_limits<float>::infinity();
     }

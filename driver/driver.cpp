@@ -12,8 +12,19 @@ int16_t horizontalReference;
 void initDisplay() {
     setUnchainedMode(0, 360);  // mode 0 always has a parameter block
     setupDoubleBuffer(360);
-    viewportMaxX = 359.0f;
-    viewportMaxY = 299.0f;
+    viewportMaxX = startValues.viewportMaxX;
+    viewportMaxY = startValues.viewportMaxY;
+}
+
+void startUp() {
+    resetMouse();
+    requireVga();
+    initDisplay();
+    setGreyPalette();
+    zoomStep = startValues.zoomStep;
+    verticalReference = startValues.verticalReference;
+    horizontalReference = startValues.horizontalReference;
+    translationX = startValues.translationX;
 }
 
 namespace {
@@ -28,24 +39,24 @@ void turnTowards(int16_t position, int16_t& reference, double& angle, bool risin
     }
     const bool adds = (position > reference) == risingAdds;
     reference = position;
-    const long double step = adds ? rotationStep : -rotationStep;
-    angle = roundedToDouble(static_cast<long double>(angle) + step);
+    const Extended step = adds ? rotationStep : -rotationStep;
+    angle = roundedToDouble(static_cast<Extended>(angle) + step);
 }
 
 }  // namespace
 
 // The sums are worked out in extended precision and stored as doubles
 // (rounded through memory, see roundedToDouble), the zoom in floating point
-// and truncated back; written in long double so that both builds produce the
+// and truncated back; written in Extended so that both builds produce the
 // same bits. Up the screen turns angle 2 forward, to the right angle 0.
 void turnAndZoom() {
     turnTowards(mouseState.vertical, verticalReference, angles[2], false);
     turnTowards(mouseState.horizontal, horizontalReference, angles[0], true);
     if (mouseState.rightButton == 255 && viewDistance > 0) {
-        viewDistance = static_cast<int16_t>(static_cast<long double>(viewDistance) - zoomStep);
+        viewDistance = static_cast<int16_t>(static_cast<Extended>(viewDistance) - zoomStep);
     }
     if (mouseState.leftButton == 255 && viewDistance < 700) {
-        viewDistance = static_cast<int16_t>(static_cast<long double>(viewDistance) + zoomStep);
+        viewDistance = static_cast<int16_t>(static_cast<Extended>(viewDistance) + zoomStep);
     }
 }
 
@@ -54,14 +65,7 @@ void programMain(int argc, char** argv) {
     if (stepRefused(rotationStep)) {
         quitToShell();
     }
-    resetMouse();
-    requireVga();
-    initDisplay();
-    setGreyPalette();
-    zoomStep = 9.0f;
-    verticalReference = 100;
-    horizontalReference = 150;
-    translationX = 10.0f;
+    startUp();
     for (;;) {
         pollKeyboard();
         readMouse();

@@ -27,6 +27,28 @@ void readMouse();
 
 void initDisplay();
 
+// What the program's start-up sets before the first frame, once: the zoom
+// step and the mouse references here, the x translation and the viewport
+// extents of the view state (render/render.h), whose load-time values never
+// take part in drawing. The values are written here alone; startUp and
+// initDisplay set them, and the tests read them here.
+struct StartValues {
+    float zoomStep;
+    int16_t verticalReference;
+    int16_t horizontalReference;
+    float translationX;
+    float viewportMaxX;
+    float viewportMaxY;
+};
+inline constexpr StartValues startValues{9.0f, 100, 150, 10.0f, 359.0f, 299.0f};
+
+// The program's start-up once the argument has passed, in this order: the
+// mouse reset and the VGA check (either may run the exit sequence), the
+// display (initDisplay), the grey palette, then the zoom step, the mouse
+// references and the x translation of startValues. programMain runs it
+// before its first frame; the tests and the benchmark start from it too.
+void startUp();
+
 // The first argument as the rotation step: decimal text rounded once to the
 // nearest float (never by way of a double); a null argument gives 0.
 float argumentToStep(const char* argument);

@@ -1,6 +1,5 @@
 #include "native/animation.h"
 
-#include <fcntl.h>
 #include <gif_lib.h>
 #include <unistd.h>
 
@@ -35,24 +34,24 @@ AnimationWriter::~AnimationWriter() {
     }
 }
 
-bool AnimationWriter::fail(const std::string& what, int code) {
-    error_ = what + ": " + GifErrorString(code);
+bool AnimationWriter::fail(int code) {
+    // giflib writes through stdio and says only that a write (of a header,
+    // of compressed pixels, or the last one, at the close) failed: the
+    // reason, a full disk or a closed pipe, is in errno.
+    const bool written =
+        code != E_GIF_ERR_WRITE_FAILED && code != E_GIF_ERR_DISK_IS_FULL && code != E_GIF_ERR_CLOSE_FAILED;
+    const char* reason = !written && errno != 0 ? std::strerror(errno) : GifErrorString(code);
+    error_ = "cannot write the animation " + name_ + ": " + reason;
     return false;
 }
 
-bool AnimationWriter::open(const std::string& path) {
-    // Opened here rather than by giflib, which would make the file readable
-    // by its owner only.
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        error_ = "cannot write " + path + ": " + std::strerror(errno);
-        return false;
-    }
+bool AnimationWriter::open(int fd, const std::string& name) {
+    name_ = name;
     int code = 0;
     gif_ = EGifOpenFileHandle(fd, &code);
     if (!gif_) {
         ::close(fd);
-        return fail("cannot write " + path, code);
+        return fail(code);
     }
     EGifSetGifVersion(gif_, true);  // delays need GIF89a
     return true;
@@ -85,7 +84,7 @@ bool AnimationWriter::finish() {
     int code = 0;
     const bool closed = EGifCloseFile(gif_, &code) == GIF_OK;
     gif_ = nullptr;
-    return closed || fail("cannot finish the animation", code);
+    return closed || fail(code);
 }
 
 bool AnimationWriter::writeScreen(const std::array<emu::Rgb, 256>& palette) {
@@ -93,14 +92,14 @@ bool AnimationWriter::writeScreen(const std::array<emu::Rgb, 256>& palette) {
     globalPalette_ = palette;
     const ColourMap map = colourMap(globalPalette_);
     if (EGifPutScreenDesc(gif_, emu::Picture::graphicsWidth, emu::Picture::graphicsHeight, 8, 0, map.get()) != GIF_OK)
-        return fail("cannot write the animation", gif_->Error);
+        return fail(gif_->Error);
     static const char application[] = "NETSCAPE2.0";
     const unsigned char loopForever[] = {1, 0, 0};
     if (EGifPutExtensionLeader(gif_, APPLICATION_EXT_FUNC_CODE) != GIF_OK ||
         EGifPutExtensionBlock(gif_, 11, application) != GIF_OK ||
         EGifPutExtensionBlock(gif_, sizeof loopForever, loopForever) != GIF_OK ||
         EGifPutExtensionTrailer(gif_) != GIF_OK)
-        return fail("cannot write the animation", gif_->Error);
+        return fail(gif_->Error);
     return true;
 }
 
@@ -135,7 +134,7 @@ bool AnimationWriter::emit(const emu::Picture& picture) {
     GifByteType extension[4];
     const size_t length = EGifGCBToExtension(&control, extension);
     if (EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension) != GIF_OK)
-        return fail("cannot write the animation", gif_->Error);
+        return fail(gif_->Error);
 
     const ColourMap local = picture.palette == globalPalette_ ? nullptr : colourMap(picture.palette);
     // giflib keeps a copy of the last local colour table and drops it
@@ -146,11 +145,11 @@ bool AnimationWriter::emit(const emu::Picture& picture) {
     }
     const int width = right - left + 1, height = bottom - top + 1;
     if (EGifPutImageDesc(gif_, left, top, width, height, false, local.get()) != GIF_OK)
-        return fail("cannot write the animation", gif_->Error);
+        return fail(gif_->Error);
     std::vector<GifPixelType> row(static_cast<size_t>(width));
     for (int y = top; y <= bottom; ++y) {
         std::copy_n(&picture.index[static_cast<size_t>(y) * W + left], width, row.begin());
-        if (EGifPutLine(gif_, row.data(), width) != GIF_OK) return fail("cannot write the animation", gif_->Error);
+        if (EGifPutLine(gif_, row.data(), width) != GIF_OK) return fail(gif_->Error);
     }
     if (!shown_) shown_ = std::make_unique<emu::Picture>();
     *shown_ = picture;

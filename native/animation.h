@@ -40,7 +40,10 @@ public:
     AnimationWriter(const AnimationWriter&) = delete;
     AnimationWriter& operator=(const AnimationWriter&) = delete;
 
-    bool open(const std::string& path);
+    // Writes the animation into fd, open for writing, which it takes over
+    // (closed by finish or on destruction, also when open fails); name is
+    // the file's for the messages.
+    bool open(int fd, const std::string& name);
     // The picture that the screen shows from retrace `retrace` on; retraces
     // ascend from one call to the next.
     bool add(const emu::Picture& picture, uint64_t retrace);
@@ -51,9 +54,10 @@ public:
 private:
     bool writeScreen(const std::array<emu::Rgb, 256>& palette);
     bool emit(const emu::Picture& picture);
-    bool fail(const std::string& what, int code);
+    bool fail(int code);  // "cannot write the animation NAME: ..." from giflib's code
 
     GifFileType* gif_ = nullptr;
+    std::string name_;
     std::string error_;
     std::unique_ptr<emu::Picture> current_;  // the latest picture given
     uint64_t currentRetrace_ = 0;

@@ -5,17 +5,19 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cinttypes>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "driver/driver.h"
 #include "native/animation.h"
 #include "native/capture_options.h"
+#include "native/capture_outputs.h"
 #include "native/memory_picture.h"
 #include "native/process.h"
 #include "native/trace.h"
@@ -110,35 +112,11 @@ void writeRow(std::FILE* f, const FrameRecord& record) {
     std::fputc('\n', f);
 }
 
-// Closes a file written through stdio: false if any write failed, also one
-// that failed when the buffer was flushed long before.
-bool closeWritten(std::FILE* f) {
-    const bool written = !std::ferror(f);
-    return std::fclose(f) == 0 && written;
-}
-
-// DIR/NAME-NNNN.EXTENSION
-std::string picturePath(const std::string& dir, const char* name, int frame, const char* extension) {
+// NAME-NNNN.EXTENSION: a picture's name in DIR.
+std::string pictureName(const char* name, int frame, const char* extension) {
     char file[48];
     std::snprintf(file, sizeof file, "%s-%04d.%s", name, frame, extension);
-    return (std::filesystem::path(dir) / file).string();
-}
-
-// The frame's picture, and beside it the memory picture when asked for (of
-// the 256-colour mode's frames: the text mode's memory is no picture).
-void writePictures(const emu::Picture& picture, int frame, const native::CaptureOptions& options) {
-    const std::string path = picturePath(options.outDir, "frame", frame, options.indices ? "pgm" : "png");
-    if (!(options.indices ? emu::writePgm(picture, path) : emu::writePng(picture, path)))
-        throw CaptureFailed{"cannot write " + path};
-    if (options.memory && picture.isGraphics()) {
-        native::HiddenPage hidden;
-        hidden.present = doubleBufferOn != 0;
-        hidden.offset = hiddenPageOffset;
-        hidden.lines = maxRows;
-        const std::string memoryPath = picturePath(options.outDir, "memory", frame, "png");
-        if (!emu::writeRgbPng(native::memoryPicture(emu::machine(), hidden), memoryPath))
-            throw CaptureFailed{"cannot write " + memoryPath};
-    }
+    return file;
 }
 
 // The pages as the program laid them out, for the trace.
@@ -187,50 +165,6 @@ bool readScriptFile(const std::string& path, native::ParsedScript& script, std::
     return true;
 }
 
-// frame-NNNN.png, frame-NNNN.pgm and memory-NNNN.png: the names this tool
-// gives its pictures.
-bool isPictureName(const std::string& name) {
-    auto numbered = [&](const std::string& prefix, const char* extension) {
-        if (name.size() < prefix.size() + 4 + 4 || name.compare(0, prefix.size(), prefix) != 0) return false;
-        const size_t dot = name.size() - 4;
-        if (name.compare(dot, 4, extension) != 0) return false;
-        for (size_t i = prefix.size(); i < dot; ++i)
-            if (name[i] < '0' || name[i] > '9') return false;
-        return true;
-    };
-    return numbered("frame-", ".png") || numbered("frame-", ".pgm") || numbered("memory-", ".png");
-}
-
-bool removeStalePictures(const std::string& dir, std::string& error) {
-    std::error_code ec;
-    std::vector<std::filesystem::path> stale;
-    for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::filesystem::file_status status = it->symlink_status(ec);
-        if (ec) break;
-        if (!std::filesystem::is_directory(status) && isPictureName(it->path().filename().string()))
-            stale.push_back(it->path());
-    }
-    for (const std::filesystem::path& p : stale) {
-        if (ec) break;
-        std::filesystem::remove(p, ec);
-        if (ec) error = "cannot remove the earlier picture " + p.string() + ": " + ec.message();
-    }
-    if (ec && error.empty()) error = "cannot read the directory " + dir + ": " + ec.message();
-    return !ec;
-}
-
-}  // namespace
-
-namespace {
-
-// The output files of a run, opened before the program starts.
-struct Outputs {
-    std::FILE* tsv = nullptr;
-    std::string tsvPath;
-    std::FILE* trace = nullptr;
-    native::AnimationWriter animation;
-};
-
 // How the logo ended, read from the log of the start-up (which the first
 // key poll would have cleared): the argument, the mouse and the VGA checks
 // come in that order, each ending it at once.
@@ -245,31 +179,35 @@ const char* startUpEnd(const std::vector<emu::Event>& log) {
     return "refused argument";
 }
 
-// One run of the program on the emulated PC: the hooks that turn its
-// frames into rows, pictures, the trace and the animation, and what the
-// summary says of it.
+// One run of the program on the emulated PC, into outputs already opened:
+// the hooks that turn its frames into rows, pictures, the trace and the
+// animation, and what the summary says of it.
 class Capture {
 public:
-    Capture(const native::CaptureOptions& options, native::ScriptSchedule script, Outputs& outputs)
-        : options_(options), script_(std::move(script)), out_(outputs), trace_(outputs.trace) {}
+    Capture(const native::CaptureOptions& options, native::ScriptSchedule script, native::CaptureOutputs& outputs)
+        : options_(options), script_(std::move(script)), out_(outputs), trace_(outputs.trace.stream()) {}
 
-    void run(emu::Machine& m);
+    // Runs the program to its end or the frame limit; false, with failure(),
+    // when an output could not be written.
+    bool run(emu::Machine& m);
     bool printSummary(const emu::Machine& m) const;
     const std::string& failure() const { return failure_; }
 
 private:
+    void start();
+    void finish();
     void onKeyPoll(emu::Machine& m);
     void finalKeyWait(emu::Machine& m);
     void apply(emu::Machine& m, int frame);
     void writeFrame(emu::Machine& m, int frame, bool last);
-    void traceGroup(const emu::Machine& m, const std::string& header) {
-        if (out_.trace) trace_.group(header, m.log, pageLayout(), m);
-    }
+    void writePictures(const emu::Picture& picture, int frame);
+    void traceGroup(const emu::Machine& m, const std::string& header);
 
     const native::CaptureOptions& options_;
     native::ScriptSchedule script_;
-    Outputs& out_;
+    native::CaptureOutputs& out_;
     native::TraceWriter trace_;
+    native::AnimationWriter animation_;
     int polls_ = 0;
     int framesWritten_ = 0;          // rows of frames.tsv
     int picturesWritten_ = 0;
@@ -293,22 +231,49 @@ void Capture::apply(emu::Machine& m, int frame) {
     }
 }
 
-// A row of frames.tsv, the trace's group and the pictures wanted of the
-// frame on the screen now.
+// The trace's group of accesses since the last one; a trace that cannot be
+// written (a full disk, a pipe whose reader has gone) ends the run.
+void Capture::traceGroup(const emu::Machine& m, const std::string& header) {
+    if (!out_.trace.isOpen()) return;
+    trace_.group(header, m.log, pageLayout(), m);
+    if (!out_.trace.check()) throw CaptureFailed{out_.trace.error()};
+}
+
+// The frame's picture, and beside it the memory picture when asked for (of
+// the 256-colour mode's frames: the text mode's memory is no picture).
+void Capture::writePictures(const emu::Picture& picture, int frame) {
+    std::string error;
+    const std::string name = pictureName("frame", frame, options_.indices ? "pgm" : "png");
+    if (!out_.writePicture(
+            name,
+            [&](std::FILE* f) { return options_.indices ? emu::writePgm(picture, f) : emu::writePng(picture, f); },
+            error))
+        throw CaptureFailed{error};
+    if (options_.memory && picture.isGraphics()) {
+        native::HiddenPage hidden;
+        hidden.present = doubleBufferOn != 0;
+        hidden.offset = hiddenPageOffset;
+        hidden.lines = maxRows;
+        const emu::RgbImage memory = native::memoryPicture(emu::machine(), hidden);
+        if (!out_.writePicture(
+                pictureName("memory", frame, "png"), [&](std::FILE* f) { return emu::writeRgbPng(memory, f); }, error))
+            throw CaptureFailed{error};
+    }
+    ++picturesWritten_;
+}
+
+// A row of frames.tsv, and the pictures wanted of the frame on the screen
+// now: those that pictureOf picks, and the animation's.
 void Capture::writeFrame(emu::Machine& m, int frame, bool last) {
-    writeRow(out_.tsv, FrameRecord{frame, countEvents(m.log)});
+    writeRow(out_.table.stream(), FrameRecord{frame, countEvents(m.log)});
+    if (!out_.table.check()) throw CaptureFailed{out_.table.error()};
     framesWritten_ = frame;
     const bool wanted = options_.pictureOf(frame, last);
-    if (wanted || !options_.animationPath.empty()) {
-        const emu::Picture picture = m.scanOut();
-        // The animation is of the logo: the text screen's frames are not in it.
-        if (!options_.animationPath.empty() && picture.isGraphics() && !out_.animation.add(picture, m.frames))
-            throw CaptureFailed{out_.animation.error()};
-        if (wanted) {
-            writePictures(picture, frame, options_);
-            ++picturesWritten_;
-        }
-    }
+    const bool animated = !options_.animationPath.empty();
+    if (!wanted && !animated) return;
+    const emu::Picture picture = m.scanOut();
+    if (animated && !animation_.add(picture, m.frames)) throw CaptureFailed{animation_.error()};
+    if (wanted) writePictures(picture, frame);
 }
 
 // Poll k + 1 means flip k is complete: what the screen shows now is the
@@ -354,7 +319,21 @@ void Capture::finalKeyWait(emu::Machine& m) {
     }
 }
 
-void Capture::run(emu::Machine& m) {
+// frames.tsv's header, and the animation's writer on its file.
+void Capture::start() {
+    writeHeader(out_.table.stream());
+    if (!out_.table.check()) throw CaptureFailed{out_.table.error()};
+    if (out_.animation.isOpen() && !animation_.open(out_.animation.release(), options_.animationPath))
+        throw CaptureFailed{animation_.error()};
+}
+
+// The animation's last frames, and every output closed.
+void Capture::finish() {
+    if (!animation_.finish() && failure_.empty()) failure_ = animation_.error();
+    if (const std::string closing = out_.close(); failure_.empty()) failure_ = closing;
+}
+
+bool Capture::run(emu::Machine& m) {
     m.onKeyPoll = [&] { onKeyPoll(m); };
     m.waitForKey = [&] { finalKeyWait(m); };
     // The program's argument vector: its own name, then STEP and the rest.
@@ -364,17 +343,21 @@ void Capture::run(emu::Machine& m) {
     for (std::string& a : programArgs) programArgv.push_back(a.data());
     programArgv.push_back(nullptr);
     try {
+        start();
         programMain(static_cast<int>(programArgs.size()), programArgv.data());
     } catch (const CaptureDone&) {
         stopped_ = true;
     } catch (const emu::ProgramExit& e) {
         exitCode_ = e.code;
-        traceGroup(m, "the final key, the end");
+        // The last group; a failure to write it shows when the trace is closed.
+        if (out_.trace.isOpen()) trace_.group("the final key, the end", m.log, pageLayout(), m);
     } catch (const CaptureFailed& e) {
         failure_ = e.message;
     }
     m.onKeyPoll = nullptr;
     m.waitForKey = nullptr;
+    finish();
+    return failure_.empty();
 }
 
 bool Capture::printSummary(const emu::Machine& m) const {
@@ -400,87 +383,14 @@ bool Capture::printSummary(const emu::Machine& m) const {
     return std::fflush(stdout) == 0 && !std::ferror(stdout);
 }
 
-// Opens frames.tsv, the trace and the animation; an error message when one
-// cannot be.
-std::string openOutputs(const native::CaptureOptions& options, Outputs& out) {
-    out.tsvPath = (std::filesystem::path(options.outDir) / "frames.tsv").string();
-    out.tsv = std::fopen(out.tsvPath.c_str(), "w");
-    if (!out.tsv) return "cannot write " + out.tsvPath;
-    writeHeader(out.tsv);
-    if (!options.tracePath.empty()) {
-        out.trace = std::fopen(options.tracePath.c_str(), "w");
-        if (!out.trace) return "cannot write the trace " + options.tracePath + ": " + std::strerror(errno);
-    }
-    if (!options.animationPath.empty() && !out.animation.open(options.animationPath)) return out.animation.error();
-    return "";
-}
-
-// Closes them; the first error, or empty.
-std::string closeOutputs(const native::CaptureOptions& options, Outputs& out) {
-    std::string failure;
-    if (!out.animation.finish()) failure = out.animation.error();
-    if (!closeWritten(out.tsv) && failure.empty()) failure = "cannot write " + out.tsvPath;
-    if (out.trace && !closeWritten(out.trace) && failure.empty())
-        failure = "cannot write the trace " + options.tracePath;
-    return failure;
-}
-
-}  // namespace
-
-int main(int argc, char** argv) {
-    native::ensureStandardDescriptors();
-    std::vector<std::string> args(argv + 1, argv + argc);
-    native::ParsedCommandLine cl = native::parseCaptureCommandLine(args);
-    if (!cl.ok) {
-        std::fprintf(stderr, "zol3d-capture: %s\n%s", cl.error.c_str(), native::captureUsage());
-        return 2;
-    }
-    if (cl.help) {
-        std::fputs(native::captureUsage(), stdout);
-        return 0;
-    }
-    if (cl.version) {
-        std::puts("zol3d-capture " ZOL_VERSION);
-        return 0;
-    }
-    const native::CaptureOptions& options = cl.options;
-
-    native::ScriptSchedule script;
-    if (!options.inputScript.empty()) {
-        std::string error;
-        native::ParsedScript parsed;
-        if (!readScriptFile(options.inputScript, parsed, error)) {
-            std::fprintf(stderr, "zol3d-capture: %s: %s\n", options.inputScript.c_str(), error.c_str());
-            return 2;
-        }
-        script = native::ScriptSchedule(std::move(parsed.commands), std::move(parsed.keys));
-    }
-
-    std::error_code ec;
-    std::filesystem::create_directories(options.outDir, ec);
-    if (ec) {
-        std::fprintf(stderr, "zol3d-capture: cannot make the directory %s: %s\n", options.outDir.c_str(),
-                     ec.message().c_str());
-        return 1;
-    }
-    // Pictures of an earlier run would stand beside this run's as if it had
-    // made them: the tool's own picture files go before anything is written.
-    if (std::string error; !removeStalePictures(options.outDir, error)) {
-        std::fprintf(stderr, "zol3d-capture: %s\n", error.c_str());
-        return 1;
-    }
-    Outputs outputs;
-    if (const std::string error = openOutputs(options, outputs); !error.empty()) {
-        std::fprintf(stderr, "zol3d-capture: %s\n", error.c_str());
-        return 1;
-    }
-
+// The machine of a capture: the virtual clock, every access logged, and
+// ZOL.COM for the emulated DOS to run.
+emu::Machine& prepareMachine(const native::CaptureOptions& options) {
     // Each picture's encoder takes some 300 KB and gives it back; with the
     // default threshold the heap is handed back to the system after every
     // picture and faulted in again for the next, which cost more than the
     // encoding itself.
     mallopt(M_TRIM_THRESHOLD, 64 << 20);
-
     emu::Machine& m = emu::machine();
     m.reset();
     m.clockMode = emu::ClockMode::Virtual;
@@ -489,19 +399,50 @@ int main(int argc, char** argv) {
     m.onFrame = nullptr;
     m.onModeSet = nullptr;
     m.logging = true;
+    return m;
+}
 
-    Capture capture(options, std::move(script), outputs);
-    capture.run(m);
-    std::string failure = capture.failure();
-    if (const std::string closing = closeOutputs(options, outputs); failure.empty()) failure = closing;
-    if (!failure.empty()) {
-        std::fprintf(stderr, "zol3d-capture: %s\n", failure.c_str());
-        return 1;
+// A line on standard error; the status to end with.
+int complain(int status, const std::string& message) {
+    std::fprintf(stderr, "zol3d-capture: %s\n", message.c_str());
+    return status;
+}
+
+// --help's and --version's text; status 1 when standard output cannot take it.
+int printText(const char* text) {
+    if (std::fputs(text, stdout) >= 0 && std::fflush(stdout) == 0) return 0;
+    return complain(1, std::string("cannot write to standard output: ") + std::strerror(errno));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    native::ensureStandardDescriptors();
+    // A pipe whose reader has gone (standard output, the trace, the
+    // animation) fails the write, which ends the tool with a message.
+    std::signal(SIGPIPE, SIG_IGN);
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    const native::ParsedCommandLine cl = native::parseCaptureCommandLine(args);
+    if (!cl.ok) {
+        std::fprintf(stderr, "zol3d-capture: %s\nTry 'zol3d-capture --help' for more information.\n", cl.error.c_str());
+        return 2;
     }
-    if (!capture.printSummary(m)) {
-        std::fprintf(stderr, "zol3d-capture: cannot write the summary to standard output: %s\n",
-                     std::strerror(errno));
-        return 1;
-    }
+    if (cl.help) return printText(native::captureUsage());
+    if (cl.version) return printText("zol3d-capture " ZOL_VERSION "\n" ZOL_LICENCE "\n");
+    const native::CaptureOptions& options = cl.options;
+
+    native::ParsedScript parsed;
+    if (std::string error; !options.inputScript.empty() && !readScriptFile(options.inputScript, parsed, error))
+        return complain(2, options.inputScript + ": " + error);
+
+    native::CaptureOutputs outputs;
+    if (const native::OutputError e = outputs.open(options); e.status) return complain(e.status, e.message);
+    if (const native::OutputError e = outputs.begin(); e.status) return complain(e.status, e.message);
+
+    emu::Machine& m = prepareMachine(options);
+    Capture capture(options, native::ScriptSchedule(std::move(parsed.commands), std::move(parsed.keys)), outputs);
+    if (!capture.run(m)) return complain(1, capture.failure());
+    if (!capture.printSummary(m))
+        return complain(1, std::string("cannot write the summary to standard output: ") + std::strerror(errno));
     return 0;
 }

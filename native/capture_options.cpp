@@ -60,15 +60,59 @@ const char* captureUsage() {
            "  --no-mouse      run on a PC without a mouse driver\n"
            "  --out DIR       where frame pictures and frames.tsv go; pictures of an earlier run there\n"
            "                  (frame-NNNN.png, frame-NNNN.pgm, memory-NNNN.png) are removed first\n"
+           "  -h, --help      print this and stop\n"
            "  --version       print the version and stop\n"
            "  --              ends the options, which come before STEP, so that a STEP such as -1 and\n"
            "                  whatever follows it are passed to the program as they stand\n";
 }
 
+namespace {
+
+// The options by the kind of value they take, each kind parsed by one rule.
+struct NumberOption {
+    const char* name;
+    int CaptureOptions::*field;  // a whole number of at least 1
+};
+const NumberOption numberOptions[] = {
+    {"--frames", &CaptureOptions::frames},
+    {"--every", &CaptureOptions::every},
+};
+
+struct PathOption {
+    const char* name;
+    std::string CaptureOptions::*field;  // not empty
+    const char* what;                    // for "--input needs a script file"
+};
+const PathOption pathOptions[] = {
+    {"--input", &CaptureOptions::inputScript, "a script file"},
+    {"--out", &CaptureOptions::outDir, "a directory"},
+    {"--trace", &CaptureOptions::tracePath, "a file"},
+    {"--animation", &CaptureOptions::animationPath, "a file"},
+};
+
+struct FlagOption {
+    const char* name;
+    bool CaptureOptions::*field;
+};
+const FlagOption flagOptions[] = {
+    {"--last", &CaptureOptions::last},
+    {"--memory", &CaptureOptions::memory},
+    {"--indices", &CaptureOptions::indices},
+    {"--no-mouse", &CaptureOptions::noMouse},
+};
+
+template <typename Option, size_t N>
+const Option* find(const Option (&options)[N], const std::string& name) {
+    for (const Option& o : options)
+        if (name == o.name) return &o;
+    return nullptr;
+}
+
+}  // namespace
+
 ParsedCommandLine parseCaptureCommandLine(const std::vector<std::string>& args) {
     ParsedCommandLine result;
     CaptureOptions& o = result.options;
-    bool haveOut = false;
     bool dashes = false;  // "--" ended the options
     size_t i = 0;
     auto fail = [&](std::string message) {
@@ -84,37 +128,17 @@ ParsedCommandLine parseCaptureCommandLine(const std::vector<std::string>& args) 
             break;
         }
         if (a.size() < 2 || a[0] != '-') break;  // STEP: the first argument that is no option
-        auto value = [&](std::string& out) {
-            if (i + 1 >= args.size()) return false;
-            out = args[++i];
-            return true;
-        };
-        std::string v;
-        if (a == "--frames") {
-            if (!value(v)) return fail("--frames needs a number");
-            if (!parseInteger(v, o.frames) || o.frames < 1)
-                return fail("--frames needs a whole number of at least 1, not " + quoted(v));
-        } else if (a == "--every") {
-            if (!value(v)) return fail("--every needs a number");
-            if (!parseInteger(v, o.every) || o.every < 1)
-                return fail("--every needs a whole number of at least 1, not " + quoted(v));
-        } else if (a == "--last") {
-            o.last = true;
-        } else if (a == "--input") {
-            if (!value(o.inputScript) || o.inputScript.empty()) return fail("--input needs a script file");
-        } else if (a == "--out") {
-            if (!value(o.outDir) || o.outDir.empty()) return fail("--out needs a directory");
-            haveOut = true;
-        } else if (a == "--trace") {
-            if (!value(o.tracePath) || o.tracePath.empty()) return fail("--trace needs a file");
-        } else if (a == "--animation") {
-            if (!value(o.animationPath) || o.animationPath.empty()) return fail("--animation needs a file");
-        } else if (a == "--memory") {
-            o.memory = true;
-        } else if (a == "--indices") {
-            o.indices = true;
-        } else if (a == "--no-mouse") {
-            o.noMouse = true;
+        const bool hasValue = i + 1 < args.size();
+        if (const NumberOption* n = find(numberOptions, a)) {
+            if (!hasValue) return fail(a + " needs a number");
+            const std::string& v = args[++i];
+            if (!parseInteger(v, o.*n->field) || o.*n->field < 1)
+                return fail(a + " needs a whole number of at least 1, not " + quoted(v));
+        } else if (const PathOption* p = find(pathOptions, a)) {
+            if (!hasValue || args[i + 1].empty()) return fail(a + " needs " + p->what);
+            o.*p->field = args[++i];
+        } else if (const FlagOption* f = find(flagOptions, a)) {
+            o.*f->field = true;
         } else if (a == "--help" || a == "-h") {
             result.ok = true;
             result.help = true;
@@ -135,7 +159,7 @@ ParsedCommandLine parseCaptureCommandLine(const std::vector<std::string>& args) 
                 return fail("options come before STEP: " + quoted(args[j]) + " follows STEP " + quoted(args[i]) +
                             " (put -- before STEP to pass such words to the program)");
     o.programArguments.assign(args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
-    if (!haveOut) return fail("--out DIR is required");
+    if (o.outDir.empty()) return fail("--out DIR is required");
     result.ok = true;
     return result;
 }

@@ -1,5 +1,6 @@
-// Where the 320 x 200 picture sits in a window, how it is scaled into it,
-// and how a pointer position in the window becomes a mouse driver position.
+// Where the picture (320 x 200, or the text screen's 720 x 400) sits in a
+// window, how it is scaled into it, and how a pointer position in the
+// window becomes a mouse driver position.
 // Pure arithmetic, shared by the window, its tests and benchmarks.
 #pragma once
 
@@ -34,55 +35,83 @@ inline Rect pictureRect(int windowWidth, int windowHeight) {
 }
 
 // Nearest-neighbour scaling: the source column (or row) that destination
-// column (or row) d of a span of length destLength shows.
+// column (or row) d of a span of length destLength shows, the one under
+// the middle of d, as a renderer samples a texture: floor((d + 1/2) *
+// sourceLength / destLength).
 inline int sourceIndex(int d, int destLength, int sourceLength) {
-    return static_cast<int>(int64_t{d} * sourceLength / destLength);
+    return static_cast<int>((2 * int64_t{d} + 1) * sourceLength / (2 * int64_t{destLength}));
 }
 
 // Nearest-neighbour scaling of a sourceWidth x sourceHeight picture into a
-// window, worked out once for each window size: the picture rectangle, for
-// each of its columns and rows the source column and row it shows, and the
-// other way round, for each source column and row the first picture column
-// and row that shows it.
+// window, worked out once for each window size, for the part of the window
+// that is drawn (`view`, all of it or, for a window larger than the screen,
+// the part the screen can show): the picture rectangle, for each column and
+// row of the picture inside the view the source column and row it shows,
+// and the other way round, for each source column and row the first window
+// column and row inside the view that shows it. Nothing is longer than the
+// view's sides and the source's.
 struct ScaleTables {
     int windowWidth = 0, windowHeight = 0;
     int sourceWidth = 0, sourceHeight = 0;
-    Rect picture;
-    std::vector<uint16_t> column;       // picture.w entries, each below sourceWidth
-    std::vector<uint16_t> row;          // picture.h entries, each below sourceHeight
-    // Source column s shows in picture columns firstColumn[s] up to
-    // firstColumn[s + 1] (none when they are equal, as when the window is
-    // narrower than the source); sourceWidth + 1 entries. Likewise rows.
-    std::vector<uint16_t> firstColumn;
-    std::vector<uint16_t> firstRow;
+    Rect view;     // window pixels drawn; a buffer of this size holds them
+    Rect picture;  // window pixels of the picture
+    Rect shown;    // window pixels of the picture inside the view
+    std::vector<uint16_t> column;  // shown.w entries, each below sourceWidth
+    std::vector<uint16_t> row;     // shown.h entries, each below sourceHeight
+    // Source column s shows in window columns firstColumn[s] up to
+    // firstColumn[s + 1] of the view (none when they are equal, as when the
+    // window is narrower than the source or s lies outside the view);
+    // sourceWidth + 1 entries. Likewise rows.
+    std::vector<int> firstColumn;
+    std::vector<int> firstRow;
 
-    bool fits(int w, int h, int sw, int sh) const {
-        return windowWidth == w && windowHeight == h && sourceWidth == sw && sourceHeight == sh;
+    bool fits(int w, int h, const Rect& v, int sw, int sh) const {
+        return windowWidth == w && windowHeight == h && view == v && sourceWidth == sw && sourceHeight == sh;
     }
+    bool fits(int w, int h, int sw, int sh) const { return fits(w, h, Rect{0, 0, w, h}, sw, sh); }
 };
 
-inline ScaleTables scaleTables(int windowWidth, int windowHeight, int sourceWidth, int sourceHeight) {
+// The intersection of two rectangles; empty (w = h = 0) when they do not meet.
+inline Rect intersection(const Rect& a, const Rect& b) {
+    const int x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+    const int x1 = static_cast<int>(std::min(int64_t{a.x} + a.w, int64_t{b.x} + b.w));
+    const int y1 = static_cast<int>(std::min(int64_t{a.y} + a.h, int64_t{b.y} + b.h));
+    if (x1 <= x0 || y1 <= y0) return {};
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+// `view` must lie inside the window.
+inline ScaleTables scaleTables(int windowWidth, int windowHeight, int sourceWidth, int sourceHeight, const Rect& view) {
     ScaleTables t;
     t.windowWidth = windowWidth;
     t.windowHeight = windowHeight;
     t.sourceWidth = sourceWidth;
     t.sourceHeight = sourceHeight;
+    t.view = view;
     t.picture = pictureRect(windowWidth, windowHeight);
-    // The tables never fall along a row or a column, so the picture columns
+    t.shown = intersection(t.picture, view);
+    // The tables never fall along a row or a column, so the window columns
     // that show one source column are adjacent.
-    auto make = [](int length, int sourceLength, std::vector<uint16_t>& forward, std::vector<uint16_t>& first) {
-        forward.resize(static_cast<size_t>(length));
-        for (int d = 0; d < length; ++d) forward[d] = static_cast<uint16_t>(sourceIndex(d, length, sourceLength));
+    auto make = [](int origin, int length, int from, int count, int sourceLength, std::vector<uint16_t>& forward,
+                   std::vector<int>& first) {
+        forward.resize(static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i)
+            forward[i] = static_cast<uint16_t>(sourceIndex(from - origin + i, length, sourceLength));
         first.resize(static_cast<size_t>(sourceLength) + 1);
-        int d = 0;
+        int i = 0;
         for (int s = 0; s <= sourceLength; ++s) {
-            while (d < length && forward[d] < s) ++d;
-            first[s] = static_cast<uint16_t>(d);
+            while (i < count && forward[i] < s) ++i;
+            first[s] = from + i;
         }
     };
-    make(t.picture.w, sourceWidth, t.column, t.firstColumn);
-    make(t.picture.h, sourceHeight, t.row, t.firstRow);
+    make(t.picture.x, t.picture.w, t.shown.x, t.shown.w, sourceWidth, t.column, t.firstColumn);
+    make(t.picture.y, t.picture.h, t.shown.y, t.shown.h, sourceHeight, t.row, t.firstRow);
     return t;
+}
+
+// The tables for all of the window.
+inline ScaleTables scaleTables(int windowWidth, int windowHeight, int sourceWidth, int sourceHeight) {
+    return scaleTables(windowWidth, windowHeight, sourceWidth, sourceHeight, Rect{0, 0, windowWidth, windowHeight});
 }
 
 // The first index in [from, to) at which a and b differ, or `to`; eight
@@ -130,44 +159,51 @@ inline Rect changedArea(const uint8_t* a, const uint8_t* b, int width, int heigh
     return {left, top, right - left + 1, bottom - top + 1};
 }
 
-// The window pixels that show the source pixels of `area`: all of them and
-// no others.
+// The window pixels inside the view that show the source pixels of
+// `area`: all of them and no others.
 inline Rect windowArea(const ScaleTables& t, const Rect& area) {
     if (area.w <= 0 || area.h <= 0) return {};
-    const Rect r{t.picture.x + t.firstColumn[area.x], t.picture.y + t.firstRow[area.y],
-                 t.firstColumn[area.x + area.w] - t.firstColumn[area.x], t.firstRow[area.y + area.h] - t.firstRow[area.y]};
+    const Rect r{t.firstColumn[area.x], t.firstRow[area.y], t.firstColumn[area.x + area.w] - t.firstColumn[area.x],
+                 t.firstRow[area.y + area.h] - t.firstRow[area.y]};
     if (r.w <= 0 || r.h <= 0) return {};
     return r;
 }
 
 // The picture of palette indices `source` (t.sourceWidth x t.sourceHeight,
-// rows top down) drawn through `colours` into a buffer of 32-bit pixels of
-// t.windowWidth x t.windowHeight with `pitch` bytes a row, the letterbox
-// `black`. A window row that shows the same source row as the one above it
-// is a copy of that row.
-inline void drawScaled(const uint8_t* source, const uint32_t* colours, uint32_t black, const ScaleTables& t,
-                       uint8_t* pixels, ptrdiff_t pitch) {
-    const Rect& r = t.picture;
-    std::vector<uint32_t> line(static_cast<size_t>(t.sourceWidth));
-    const uint32_t* previousRow = nullptr;
+// rows top down) drawn through `colours` into a buffer of the view's
+// pixels (t.view.w x t.view.h, `pitch` bytes a row, its first pixel the
+// view's top left one), the letterbox `black`. Pixel is the buffer's pixel
+// type: uint8_t, uint16_t or uint32_t, the colours cut to it. A row that
+// shows the same source row as the one above it is a copy of that row.
+template <typename Pixel = uint32_t>
+void drawScaled(const uint8_t* source, const uint32_t* colours, uint32_t black, const ScaleTables& t,
+                uint8_t* pixels, ptrdiff_t pitch) {
+    const Rect& v = t.view;
+    const Rect& r = t.shown;
+    const Pixel blackPixel = static_cast<Pixel>(black);
+    // The shown columns' place in the buffer.
+    const int left = r.w > 0 ? r.x - v.x : v.w, right = r.w > 0 ? r.x + r.w - v.x : v.w;
+    std::vector<Pixel> line(static_cast<size_t>(t.sourceWidth));
+    const Pixel* previousRow = nullptr;
     int previousSource = -1;
-    for (int y = 0; y < t.windowHeight; ++y) {
-        auto* out = reinterpret_cast<uint32_t*>(pixels + y * pitch);
+    for (int by = 0; by < v.h; ++by) {
+        auto* out = reinterpret_cast<Pixel*>(pixels + by * pitch);
+        const int y = v.y + by;
         if (y < r.y || y >= r.y + r.h) {
-            for (int x = 0; x < t.windowWidth; ++x) out[x] = black;
+            for (int x = 0; x < v.w; ++x) out[x] = blackPixel;
             continue;
         }
         const int sy = t.row[y - r.y];
         if (sy == previousSource) {
-            std::memcpy(out, previousRow, static_cast<size_t>(t.windowWidth) * sizeof(uint32_t));
+            std::memcpy(out, previousRow, static_cast<size_t>(v.w) * sizeof(Pixel));
             continue;
         }
         const uint8_t* in = source + static_cast<ptrdiff_t>(sy) * t.sourceWidth;
-        for (int x = 0; x < t.sourceWidth; ++x) line[x] = colours[in[x]];
-        for (int x = 0; x < r.x; ++x) out[x] = black;
-        uint32_t* span = out + r.x;
+        for (int x = 0; x < t.sourceWidth; ++x) line[x] = static_cast<Pixel>(colours[in[x]]);
+        for (int x = 0; x < left; ++x) out[x] = blackPixel;
+        Pixel* span = out + left;
         for (int x = 0; x < r.w; ++x) span[x] = line[t.column[x]];
-        for (int x = r.x + r.w; x < t.windowWidth; ++x) out[x] = black;
+        for (int x = right; x < v.w; ++x) out[x] = blackPixel;
         previousSource = sy;
         previousRow = out;
     }
@@ -175,24 +211,25 @@ inline void drawScaled(const uint8_t* source, const uint32_t* colours, uint32_t 
 
 // A buffer that holds drawScaled's drawing of `before` made to hold that of
 // `source`, where the two pictures differ only within `changed` (source
-// pixels, as changedArea gives it): only the window pixels of the source
-// pixels that differ are written, so the cost follows the change, not the
+// pixels, as changedArea gives it): only the pixels of the source pixels
+// that differ are written, so the cost follows the change, not the
 // window's size.
-inline void drawChanged(const uint8_t* source, const uint8_t* before, const uint32_t* colours, const ScaleTables& t,
-                        uint8_t* pixels, ptrdiff_t pitch, const Rect& changed) {
-    const Rect& r = t.picture;
+template <typename Pixel = uint32_t>
+void drawChanged(const uint8_t* source, const uint8_t* before, const uint32_t* colours, const ScaleTables& t,
+                 uint8_t* pixels, ptrdiff_t pitch, const Rect& changed) {
+    const Rect& v = t.view;
     for (int sy = changed.y; sy < changed.y + changed.h; ++sy) {
-        const int y0 = r.y + t.firstRow[sy], y1 = r.y + t.firstRow[sy + 1];
+        const int y0 = t.firstRow[sy] - v.y, y1 = t.firstRow[sy + 1] - v.y;
         if (y0 == y1) continue;
         const uint8_t* in = source + static_cast<ptrdiff_t>(sy) * t.sourceWidth;
         const uint8_t* old = before + static_cast<ptrdiff_t>(sy) * t.sourceWidth;
         const int end = changed.x + changed.w;
         for (int sx = firstDifference(in, old, changed.x, end); sx < end;
              sx = firstDifference(in, old, sx + 1, end)) {
-            const uint32_t colour = colours[in[sx]];
-            const int x0 = r.x + t.firstColumn[sx], x1 = r.x + t.firstColumn[sx + 1];
+            const Pixel colour = static_cast<Pixel>(colours[in[sx]]);
+            const int x0 = t.firstColumn[sx] - v.x, x1 = t.firstColumn[sx + 1] - v.x;
             for (int y = y0; y < y1; ++y) {
-                auto* out = reinterpret_cast<uint32_t*>(pixels + y * pitch);
+                auto* out = reinterpret_cast<Pixel*>(pixels + y * pitch);
                 for (int x = x0; x < x1; ++x) out[x] = colour;
             }
         }

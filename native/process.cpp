@@ -2,9 +2,12 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 namespace native {
 
@@ -27,12 +30,26 @@ void ensureStandardDescriptors() {
     }
 }
 
+int statusOfStandardOutput(const char* program) {
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
+    const int error = errno;
+    std::fprintf(stderr, "%s: cannot write to standard output: %s\n", program, std::strerror(error));
+    return 1;
+}
+
 namespace {
 
 constexpr int endingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 volatile sig_atomic_t holding = 0;
 volatile sig_atomic_t held = 0;
+
+// How long a held signal waits for the frame hook to close the window: it
+// takes a frame, unless the display does not answer (a stopped X server, a
+// stalled remote display), and then the process ends without it.
+constexpr long heldForAtMostNanoseconds = 500'000'000;
+timer_t heldTimer{};
+bool heldTimerMade = false;
 
 // Async-signal-safe: the signal's default action, and the signal again.
 [[noreturn]] void endBySignal(int signal) {
@@ -50,10 +67,19 @@ volatile sig_atomic_t held = 0;
 
 void onEndingSignal(int signal) {
     if (holding) {
+        if (held == 0 && heldTimerMade) {
+            const itimerspec once{{0, 0}, {0, heldForAtMostNanoseconds}};
+            timer_settime(heldTimer, 0, &once, nullptr);  // async-signal-safe
+        }
         held = signal;
         return;
     }
     endBySignal(signal);
+}
+
+// The hold's time is up: the held signal ends the process now.
+void onHeldTooLong(int) {
+    if (held != 0) endBySignal(held);
 }
 
 // Installs handler for signal unless the signal is ignored.
@@ -73,6 +99,18 @@ void install(int signal, void (*handler)(int)) {
 void handleSignals() {
     for (const int s : endingSignals) install(s, onEndingSignal);
     signal(SIGPIPE, SIG_IGN);
+    // The hold's timer signals SIGALRM, which nothing else of the program
+    // uses.
+    struct sigaction action {};
+    action.sa_handler = onHeldTooLong;
+    sigemptyset(&action.sa_mask);
+    for (const int s : endingSignals) sigaddset(&action.sa_mask, s);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGALRM, &action, nullptr);
+    sigevent event{};
+    event.sigev_notify = SIGEV_SIGNAL;
+    event.sigev_signo = SIGALRM;
+    heldTimerMade = timer_create(CLOCK_MONOTONIC, &event, &heldTimer) == 0;
 }
 
 void holdEndingSignals() { holding = 1; }

@@ -11,6 +11,11 @@ namespace native {
 // status 1 if /dev/null cannot be opened.
 void ensureStandardDescriptors();
 
+// The status of a program that has only written to standard output (its
+// usage, its version): 0 once all of it is written, or after a message on
+// standard error 1 when it could not be (a full disk, a closed pipe).
+int statusOfStandardOutput(const char* program);
+
 // zol3d's signals, from here on:
 // - SIGINT, SIGTERM, SIGHUP and SIGQUIT end the process by that signal
 //   (its default action, so the status is 128 + its number); nothing more
@@ -20,7 +25,9 @@ void ensureStandardDescriptors();
 void handleSignals();
 
 // While the window is open: an ending signal is only noted, and the frame
-// hook closes the window before the process ends by it.
+// hook closes the window before the process ends by it; if that has not
+// happened half a second after the signal (the display does not answer),
+// the process ends by it then, the window left to the X server.
 void holdEndingSignals();
 // The signal noted while held, or 0.
 int heldEndingSignal();

@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 
+#include "platform/emu/adapter.h"
 #include "platform/vga_registers.h"
 
 namespace native {
@@ -9,6 +10,8 @@ namespace native {
 using namespace vgaregs;
 using emu::Event;
 using emu::Op;
+using emu::adapter::Access;
+using emu::adapter::Reached;
 
 namespace {
 
@@ -22,40 +25,18 @@ std::string format(const char* f, ...) {
     return text;
 }
 
-// The registers the program and the emulated PC name; others go by number.
-struct Name {
-    uint8_t index;
-    const char* name;
-};
-constexpr Name sequencerNames[] = {
-    {seqReset, "Reset"},
-    {seqClockingMode, "Clocking Mode"},
-    {seqMapMask, "Map Mask"},
-    {seqCharacterMapSelect, "Character Map Select"},
-    {seqMemoryMode, "Memory Mode"},
-};
-constexpr Name crtcNames[] = {
-    {crtcOverflow, "Overflow"},
-    {crtcMaximumScanLine, "Maximum Scan Line"},
-    {crtcStartAddressHigh, "Start Address High"},
-    {crtcStartAddressLow, "Start Address Low"},
-    {crtcVerticalRetraceEnd, "Vertical Retrace End"},
-    {crtcOffset, "Offset"},
-    {crtcUnderlineLocation, "Underline Location"},
-    {crtcModeControl, "Mode Control"},
-    {crtcLineCompare, "Line Compare"},
-};
-constexpr Name attributeNames[] = {
-    {attrOverscanColour, "Overscan Colour"},
-    {attrPelPanning, "Horizontal PEL Panning"},
-};
-
-// "02h Map Mask", or "05h" for a register without a name here.
+// "02h Map Mask", or "05h" for a register without a name (vga_registers.h).
 template <size_t N>
-std::string registerName(const Name (&names)[N], uint8_t index) {
-    for (const Name& n : names)
-        if (n.index == index) return format("%02Xh %s", index, n.name);
-    return format("%02Xh", index);
+std::string named(const RegisterName (&names)[N], uint8_t index) {
+    const char* name = registerName(names, index);
+    return name != nullptr ? format("%02Xh %s", index, name) : format("%02Xh", index);
+}
+
+// An index byte and the register it chose: "02h Map Mask", or "0Ah: 02h Map
+// Mask" where the adapter takes only some of its bits.
+template <size_t N>
+std::string chosen(const RegisterName (&names)[N], uint8_t written, uint8_t index) {
+    return written == index ? named(names, index) : format("%02Xh: ", written) + named(names, index);
 }
 
 std::string planes(uint8_t mask) {
@@ -94,18 +75,20 @@ const char* unmodelledNote(emu::Unmodelled what) {
 
 }  // namespace
 
-std::string TraceDecoder::sequencerSetting(uint8_t index, uint8_t value) {
-    std::string text = "Sequencer " + registerName(sequencerNames, index) + format(" = %02Xh", value);
+// The PC at power-on: the BIOS's text mode.
+TraceDecoder::TraceDecoder() { emu::adapter::setModeRegisters(registers_, biosTextMode); }
+
+// A value written into (or read from) a Sequencer register, after the
+// write; chosen by the index byte `written`.
+std::string TraceDecoder::sequencerSetting(uint8_t written, uint8_t index, uint8_t value) const {
+    std::string text = "Sequencer " + chosen(sequencerNames, written, index) + format(" = %02Xh", value);
     switch (index) {
     case seqReset:
         if (value == resetRunning) text += " (running)";
         else if (!(value & 0x02)) text += " (synchronous reset)";
         else text += " (asynchronous reset)";
         break;
-    case seqMapMask:
-        mapMask_ = value;
-        text += " (" + planes(value) + ")";
-        break;
+    case seqMapMask: text += " (" + planes(value) + ")"; break;
     case seqMemoryMode:
         text += format(" (chain-4 %s, odd/even %s, %s memory)", value & memoryModeChain4 ? "on" : "off",
                        value & memoryModeOddEvenOff ? "off" : "on",
@@ -116,20 +99,16 @@ std::string TraceDecoder::sequencerSetting(uint8_t index, uint8_t value) {
     return text;
 }
 
-std::string TraceDecoder::crtcSetting(uint8_t index, uint8_t value) {
-    if (index == crtcStartAddressHigh) startHigh_ = value;
-    if (index == crtcStartAddressLow) startLow_ = value;
-    return crtcValue(index, value);
-}
-
-std::string TraceDecoder::crtcValue(uint8_t index, uint8_t value) const {
-    std::string text = "CRTC " + registerName(crtcNames, index) + format(" = %02Xh", value);
+// A value written into (or read from) a CRTC register, after the write;
+// chosen by the index byte `written`.
+std::string TraceDecoder::crtcSetting(uint8_t written, uint8_t index, uint8_t value) const {
+    std::string text = "CRTC " + chosen(crtcNames, written, index) + format(" = %02Xh", value);
     switch (index) {
-    case crtcStartAddressHigh: text += format(" (start address %02X%02Xh)", startHigh_, startLow_); break;
+    case crtcStartAddressHigh: text += format(" (start address %04Xh)", emu::adapter::startAddress(registers_)); break;
     case crtcVerticalRetraceEnd:
         text += value & retraceEndProtect ? " (registers 00h-07h protected)" : " (registers 00h-07h writable)";
         break;
-    case crtcOffset: text += format(" (%u bytes a line)", value * 2u); break;
+    case crtcOffset: text += format(" (%u bytes a line)", emu::adapter::lineStep(value)); break;
     case crtcUnderlineLocation:
         text += value & underlineDoubleword ? " (doubleword addressing on)" : " (doubleword addressing off)";
         break;
@@ -139,75 +118,73 @@ std::string TraceDecoder::crtcValue(uint8_t index, uint8_t value) const {
     return text;
 }
 
+// A 16-bit port write, as the adapter takes it: the low byte to the port,
+// the high byte to the next one.
+std::string TraceDecoder::portWord(const Event& e) {
+    const uint16_t p = e.address;
+    const uint8_t low = static_cast<uint8_t>(e.value);
+    const uint8_t high = static_cast<uint8_t>(e.value >> 8);
+    emu::adapter::writeRegister(registers_, p, low);
+    const Access a = emu::adapter::writeRegister(registers_, static_cast<uint16_t>(p + 1), high);
+    const std::string head = format("out %03Xh ", p);
+    switch (p) {
+    case sequencerIndexPort: return head + sequencerSetting(low, a.index, high);
+    case crtcIndexPort: return head + crtcSetting(low, a.index, high);
+    case graphicsIndexPort: return head + format("Graphics %02Xh = %02Xh", low, high);
+    default: return head + format("word = %04Xh", static_cast<unsigned>(e.value));
+    }
+}
+
 std::string TraceDecoder::port(const Event& e) {
     const uint16_t p = e.address;
+    const uint8_t v = static_cast<uint8_t>(e.value);
     if (e.op == Op::InByte) {
-        const uint8_t v = static_cast<uint8_t>(e.value);
+        // A folded poll stands for its count of reads, each with its effect.
+        Access a;
+        for (uint32_t n = 0; n < (e.count > 1 ? e.count : 1); ++n) a = emu::adapter::readRegister(registers_, p);
         std::string text = format("in %03Xh", p);
         std::string reads = e.count > 1 ? format(", %u reads, the last", static_cast<unsigned>(e.count)) : "";
-        switch (p) {
-        case inputStatus1Port:
-            attributeIndexNext_ = true;
+        switch (a.reached) {
+        case Reached::InputStatus:
             return text + " Input Status 1" + reads + format(" = %02Xh (", v) + inputStatus(v) + ")";
-        case crtcDataPort:
+        case Reached::Crtc:
             // "in 3D5h CRTC 11h Vertical Retrace End = 8Eh (...)", the reads
             // counted before the value.
-            text += " " + crtcValue(crtcIndex_, v);
+            text += " " + crtcSetting(a.index, a.index, v);
             if (!reads.empty()) text.insert(text.find(" = "), reads);
             return text;
         default: return text + reads + format(" = %02Xh", v);
         }
     }
+    if (e.op == Op::OutWord) return portWord(e);
 
+    const Access a = emu::adapter::writeRegister(registers_, p, v);
     const std::string head = format("out %03Xh ", p);
-    if (e.op == Op::OutWord) {
-        const uint8_t index = static_cast<uint8_t>(e.value);
-        const uint8_t value = static_cast<uint8_t>(e.value >> 8);
-        switch (p) {
-        case sequencerIndexPort: sequencerIndex_ = index; return head + sequencerSetting(index, value);
-        case crtcIndexPort: crtcIndex_ = index; return head + crtcSetting(index, value);
-        case graphicsIndexPort: return head + format("Graphics %02Xh = %02Xh", index, value);
-        default: return head + format("word = %04Xh", static_cast<unsigned>(e.value));
-        }
-    }
-
-    const uint8_t v = static_cast<uint8_t>(e.value);
-    switch (p) {
-    case sequencerIndexPort:
-        sequencerIndex_ = v;
-        return head + "Sequencer index = " + registerName(sequencerNames, v);
-    case sequencerDataPort: return head + sequencerSetting(sequencerIndex_, v);
-    case crtcIndexPort: crtcIndex_ = v; return head + "CRTC index = " + registerName(crtcNames, v);
-    case crtcDataPort: return head + crtcSetting(crtcIndex_, v);
-    case graphicsIndexPort: return head + format("Graphics index = %02Xh", v);
-    case graphicsDataPort: return head + format("Graphics data = %02Xh", v);
-    case miscOutputWritePort: return head + format("Miscellaneous Output = %02Xh", v);
-    case attributePort:
-        attributeIndexNext_ = !attributeIndexNext_;
-        if (!attributeIndexNext_) {
-            attributeIndex_ = v & attrIndexMask;
-            return head + format("Attribute index = %02Xh: ", v) + registerName(attributeNames, attributeIndex_) +
-                   (v & attrDisplayOn ? ", display on" : ", display off");
-        } else {
-            std::string text = head + "Attribute " + registerName(attributeNames, attributeIndex_) +
-                               format(" = %02Xh", v);
-            if (attributeIndex_ == attrPelPanning) text += format(" (pan %u pixels)", (v & 0x0Fu) / 2u);
-            return text;
-        }
-    case dacWriteIndexPort:
-        dacEntry_ = v;
-        dacComponent_ = 0;
-        return head + format("DAC write index = %02Xh (entry %u)", v, v);
-    case dacReadIndexPort: return head + format("DAC read index = %02Xh (entry %u)", v, v);
-    case dacDataPort: {
-        static const char* const components[] = {"red", "green", "blue"};
-        std::string text = head + format("DAC data = %02Xh (entry %u %s)", v, dacEntry_, components[dacComponent_]);
-        if (++dacComponent_ == 3) {
-            dacComponent_ = 0;
-            ++dacEntry_;
-        }
+    switch (a.reached) {
+    case Reached::SequencerIndex: return head + "Sequencer index = " + chosen(sequencerNames, v, a.index);
+    case Reached::Sequencer: return head + sequencerSetting(a.index, a.index, v);
+    case Reached::CrtcIndex: return head + "CRTC index = " + chosen(crtcNames, v, a.index);
+    case Reached::Crtc: return head + crtcSetting(a.index, a.index, v);
+    case Reached::MiscOutput: return head + format("Miscellaneous Output = %02Xh", v);
+    case Reached::AttributeIndex:
+        return head + format("Attribute index = %02Xh: ", v) + named(attributeNames, a.index) +
+               (v & attrDisplayOn ? ", display on" : ", display off");
+    case Reached::Attribute: {
+        std::string text = head + "Attribute " + named(attributeNames, a.index) + format(" = %02Xh", v);
+        if (a.index == attrPelPanning) text += format(" (pan %u pixels)", emu::adapter::panPixels(v));
         return text;
     }
+    case Reached::DacWriteIndex: return head + format("DAC write index = %02Xh (entry %u)", v, v);
+    case Reached::DacReadIndex: return head + format("DAC read index = %02Xh (entry %u)", v, v);
+    case Reached::DacData: {
+        static const char* const components[] = {"red", "green", "blue"};
+        return head + format("DAC data = %02Xh (entry %u %s)", v, a.index, components[a.component]);
+    }
+    default: break;
+    }
+    switch (p) {
+    case graphicsIndexPort: return head + format("Graphics index = %02Xh", v);
+    case graphicsDataPort: return head + format("Graphics data = %02Xh", v);
     default: return head + format("= %02Xh", v);
     }
 }
@@ -235,11 +212,12 @@ std::string TraceDecoder::store(const Event& e, const PageLayout& layout) const 
         break;
     default: return "?";
     }
-    if (mode_ != biosGraphicsMode) return text + " (text mode: reaches no plane)";
+    if (registers_.textMode) return text + " (text mode: reaches no plane)";
+    const uint8_t mapMask = registers_.sequencer[seqMapMask];
 
     const uint64_t bytes = uint64_t{size} * count;
     if (bytes == 0) return text + " (nothing stored)";
-    if (bytes > 65536) return text + format(": the whole window, wrapping at FFFFh (%s)", planes(mapMask_).c_str());
+    if (bytes > 65536) return text + format(": the whole window, wrapping at FFFFh (%s)", planes(mapMask).c_str());
     const uint32_t first = e.address;
     const uint32_t last = first + static_cast<uint32_t>(bytes) - 1;  // may pass FFFFh
     if (e.op == Op::FillWords || e.op == Op::FillDwords) text += format(" to %04Xh", last & 0xFFFFu);
@@ -247,7 +225,7 @@ std::string TraceDecoder::store(const Event& e, const PageLayout& layout) const 
     // Where in the pages: page, row and pixel columns of the first and the
     // last byte.
     const unsigned bpl = layout.bytesPerLine;
-    if (bpl == 0 || last > 0xFFFF) return text + " (" + planes(mapMask_) + ")";
+    if (bpl == 0 || last > 0xFFFF) return text + " (" + planes(mapMask) + ")";
     struct Place {
         int page;  // -1: after the pages
         unsigned row, column;
@@ -277,7 +255,7 @@ std::string TraceDecoder::store(const Event& e, const PageLayout& layout) const 
         std::vector<unsigned> xs;
         for (unsigned c = a.column; c <= b.column; ++c)
             for (unsigned p = 0; p < 4; ++p)
-                if (mapMask_ & (1u << p)) xs.push_back(c * 4 + p);
+                if (mapMask & (1u << p)) xs.push_back(c * 4 + p);
         text += ": " + where(a);
         if (!xs.empty()) {
             const bool run = xs.back() - xs.front() + 1 == xs.size();
@@ -295,7 +273,7 @@ std::string TraceDecoder::store(const Event& e, const PageLayout& layout) const 
     } else {
         text += ": " + where(a) + " to " + where(b);
     }
-    return text + " (" + planes(mapMask_) + ")";
+    return text + " (" + planes(mapMask) + ")";
 }
 
 namespace {
@@ -386,18 +364,7 @@ std::string TraceDecoder::service(const Event& e, const emu::MachineState& machi
 std::string TraceDecoder::describe(const Event& e, const PageLayout& layout, const emu::MachineState& machine) {
     if (e.op == Op::Unmodelled) return std::string("not modelled: ") + unmodelledNote(e.unmodelledKind());
     if (emu::isService(e.op)) {
-        if (e.op == Op::SetVideoMode && (e.value == biosGraphicsMode || e.value == biosTextMode)) {
-            // What the BIOS leaves: indices at 0, the flip-flop at its index,
-            // the Map Mask at the mode's planes.
-            mode_ = static_cast<uint8_t>(e.value);
-            sequencerIndex_ = 0;
-            crtcIndex_ = 0;
-            startHigh_ = startLow_ = 0;
-            mapMask_ = mode_ == biosGraphicsMode ? allPlanes : 0x03;
-            attributeIndexNext_ = true;
-            dacEntry_ = 0;
-            dacComponent_ = 0;
-        }
+        if (e.op == Op::SetVideoMode) emu::adapter::setModeRegisters(registers_, static_cast<uint8_t>(e.value));
         return service(e, machine);
     }
     if (emu::isHardware(e.op)) {

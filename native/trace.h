@@ -18,13 +18,17 @@ struct PageLayout {
     uint16_t pageSize = 0;      // bytes of one page; 0: one page from offset 0
 };
 
-// Follows the adapter's index registers (Sequencer, CRTC, the Attribute
-// Controller's flip-flop, the DAC's entry and component) and the Map Mask
-// through the events it is given, so that each access is named by the
-// register it reaches, and each store by the planes it reaches. It starts
-// from the PC at power-on, as the capture tool's machine does.
+// Names each access by the register it reaches and each store by the
+// planes it reaches. It keeps a copy of the adapter's registers and moves it
+// through the events by the adapter's own rules (platform/emu/adapter.h:
+// the index registers, the Attribute Controller's flip-flop, the DAC's
+// position, the Map Mask, the mode set), so that what it prints follows
+// what the adapter does. It starts from the PC at power-on, as the capture
+// tool's machine does.
 class TraceDecoder {
 public:
+    TraceDecoder();
+
     // One event as a line, without indentation or newline. Reads (InByte)
     // may be folded polls (emu::foldPolls): the count is then given.
     // The machine gives what the DOS calls refer to (its executions and
@@ -33,21 +37,13 @@ public:
 
 private:
     std::string port(const emu::Event& e);
+    std::string portWord(const emu::Event& e);
     std::string store(const emu::Event& e, const PageLayout& layout) const;
     std::string service(const emu::Event& e, const emu::MachineState& machine) const;
-    std::string sequencerSetting(uint8_t index, uint8_t value);
-    std::string crtcSetting(uint8_t index, uint8_t value);
-    std::string crtcValue(uint8_t index, uint8_t value) const;
+    std::string sequencerSetting(uint8_t written, uint8_t index, uint8_t value) const;
+    std::string crtcSetting(uint8_t written, uint8_t index, uint8_t value) const;
 
-    uint8_t mode_ = 0x03;              // BIOS mode: stores reach nothing in text mode
-    uint8_t sequencerIndex_ = 0;
-    uint8_t mapMask_ = 0x03;           // as the text mode leaves it
-    uint8_t crtcIndex_ = 0;
-    uint8_t startHigh_ = 0, startLow_ = 0;
-    bool attributeIndexNext_ = true;
-    uint8_t attributeIndex_ = 0;
-    uint8_t dacEntry_ = 0;
-    uint8_t dacComponent_ = 0;
+    emu::VgaRegisters registers_;
 };
 
 // Writes groups of events: a header line "== TEXT", then the group's

@@ -3,30 +3,29 @@
 // the text mode and the 256-colour mode alike, and the exit sequence's
 // wait for a key. Everything runs on the main thread: frames are presented
 // and events pumped from the vertical-retrace hook; closing the window
-// switches the PC off.
+// switches the PC off. The picture goes to the window through zol3d's own
+// present on X where it can (native/x11_present.h), through SDL's renderer
+// otherwise (native/sdl_present.h); docs/window.md tells how.
 #include <SDL.h>
-#include <sys/ipc.h>
-#include <sys/shm.h>
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "driver/driver.h"
 #include "native/geometry.h"
+#include "native/held_output.h"
 #include "native/keys.h"
 #include "platform/dos/zolcom.h"
 #include "native/process.h"
+#include "native/sdl_present.h"
 #include "native/window_options.h"
 #include "platform/emu/emu.h"
-
-// After the others: Xlib's macros (None, Bool, Status) would clash with them.
-#include <SDL_syswm.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/extensions/XInput2.h>
-#include <X11/extensions/XShm.h>
+#if ZOL_X11_PRESENT
+#include "native/x11_present.h"
+#endif
 
 namespace {
 
@@ -35,199 +34,11 @@ struct PowerOff {};
 
 native::WindowOptions windowOptions;
 SDL_Window* window = nullptr;
+std::unique_ptr<native::Present> present;  // how the window gets its picture
+#if ZOL_X11_PRESENT
+native::X11WindowWatch windowWatch;
+#endif
 uint16_t buttons = 0;
-
-// The window's picture in a shared-memory image of our own (MIT-SHM), handed
-// to the X server without the round trip with which SDL ends a present of
-// its window surface. The server sends a completion event for each put; the
-// image is drawn into again only once the server has got that far in our
-// requests (Xlib notes the sequence number of every event it reads, and
-// SDL's event pump reads them), and otherwise after waiting for the server.
-// Where the display has no MIT-SHM, the window is no X window or the
-// server cannot attach the memory, the window surface of SDL is used.
-class SharedImage {
-public:
-    // Ready for the window at its size w x h; `fresh` when the image was
-    // made anew and holds nothing yet. False when the window cannot have one.
-    bool prepare(SDL_Window* w, int width, int height, bool& fresh) {
-        fresh = false;
-        const Uint32 id = SDL_GetWindowID(w);
-        if (id != windowId_) {
-            close();
-            windowId_ = id;
-            usable_ = connect(w);
-        }
-        if (!usable_) return false;
-        if (!image_ || image_->width != width || image_->height != height) {
-            release();
-            if (!create(width, height)) {
-                usable_ = false;
-                return false;
-            }
-            fresh = true;
-        }
-        waitUntilTaken();
-        return true;
-    }
-
-    uint8_t* pixels() const { return reinterpret_cast<uint8_t*>(image_->data); }
-    int pitch() const { return image_->bytes_per_line; }
-    const SDL_PixelFormat* format() const { return format_; }
-
-    // Hands the window pixels of `area` to the server.
-    void put(const native::Rect& area) {
-        putSerial_ = NextRequest(display_);
-        XShmPutImage(display_, xWindow_, gc_, image_, area.x, area.y, area.x, area.y, static_cast<unsigned>(area.w),
-                     static_cast<unsigned>(area.h), True);
-        XFlush(display_);
-        putPending_ = true;
-    }
-
-    // Before the window it was made for goes.
-    void close() {
-        release();
-        if (gc_) XFreeGC(display_, gc_);
-        gc_ = nullptr;
-        if (format_) SDL_FreeFormat(format_);
-        format_ = nullptr;
-        display_ = nullptr;
-        windowId_ = 0;
-        usable_ = false;
-    }
-
-private:
-    bool connect(SDL_Window* w) {
-        SDL_SysWMinfo info;
-        SDL_VERSION(&info.version);
-        if (!SDL_GetWindowWMInfo(w, &info) || info.subsystem != SDL_SYSWM_X11) return false;
-        display_ = info.info.x11.display;
-        xWindow_ = info.info.x11.window;
-        if (!XShmQueryExtension(display_)) return false;
-        XWindowAttributes attributes;
-        if (!XGetWindowAttributes(display_, xWindow_, &attributes)) return false;
-        visual_ = attributes.visual;
-        depth_ = static_cast<unsigned>(attributes.depth);
-        gc_ = XCreateGC(display_, xWindow_, 0, nullptr);
-        return gc_ != nullptr;
-    }
-
-    // X errors of the attach (a server that cannot reach our memory) make it
-    // fail, not the process.
-    static int noteError(Display*, XErrorEvent*) {
-        attachFailed_ = true;
-        return 0;
-    }
-
-    bool create(int width, int height) {
-        image_ = XShmCreateImage(display_, visual_, depth_, ZPixmap, nullptr, &segment_, static_cast<unsigned>(width),
-                                 static_cast<unsigned>(height));
-        if (!image_) return false;
-        // 32-bit pixels in the byte order of this machine, as the drawing
-        // writes them.
-        const int hostOrder = SDL_BYTEORDER == SDL_LIL_ENDIAN ? LSBFirst : MSBFirst;
-        const Uint32 pixelFormat = SDL_MasksToPixelFormatEnum(32, static_cast<Uint32>(image_->red_mask),
-                                                              static_cast<Uint32>(image_->green_mask),
-                                                              static_cast<Uint32>(image_->blue_mask), 0);
-        if (image_->bits_per_pixel != 32 || image_->byte_order != hostOrder || pixelFormat == SDL_PIXELFORMAT_UNKNOWN) {
-            release();
-            return false;
-        }
-        if (!format_ || format_->format != pixelFormat) {
-            if (format_) SDL_FreeFormat(format_);
-            format_ = SDL_AllocFormat(pixelFormat);
-            if (!format_) {
-                release();
-                return false;
-            }
-        }
-        segment_.shmid = shmget(IPC_PRIVATE, static_cast<size_t>(image_->bytes_per_line) * height, IPC_CREAT | 0600);
-        if (segment_.shmid < 0) {
-            release();
-            return false;
-        }
-        void* memory = shmat(segment_.shmid, nullptr, 0);
-        if (memory == reinterpret_cast<void*>(-1)) {
-            shmctl(segment_.shmid, IPC_RMID, nullptr);
-            segment_.shmid = -1;
-            release();
-            return false;
-        }
-        segment_.shmaddr = image_->data = static_cast<char*>(memory);
-        segment_.readOnly = False;
-        XSync(display_, False);
-        attachFailed_ = false;
-        auto* previous = XSetErrorHandler(noteError);
-        const bool sent = XShmAttach(display_, &segment_);
-        XSync(display_, False);
-        XSetErrorHandler(previous);
-        attached_ = sent && !attachFailed_;
-        // Gone once both sides have let go of it.
-        shmctl(segment_.shmid, IPC_RMID, nullptr);
-        if (!attached_) {
-            release();
-            return false;
-        }
-        return true;
-    }
-
-    // Waits until the server has taken the last picture put, if it may not
-    // have yet.
-    void waitUntilTaken() {
-        if (!putPending_) return;
-        if (static_cast<long>(XLastKnownRequestProcessed(display_) - putSerial_) < 0) XSync(display_, False);
-        putPending_ = false;
-    }
-
-    void release() {
-        if (!image_) return;
-        if (attached_) {
-            XShmDetach(display_, &segment_);
-            XSync(display_, False);  // the server lets go before we do
-        }
-        if (segment_.shmaddr) shmdt(segment_.shmaddr);
-        image_->data = nullptr;
-        XDestroyImage(image_);
-        image_ = nullptr;
-        segment_ = {};
-        segment_.shmid = -1;
-        attached_ = false;
-        putPending_ = false;
-    }
-
-    static inline bool attachFailed_ = false;
-    Uint32 windowId_ = 0;
-    bool usable_ = false;
-    Display* display_ = nullptr;
-    Window xWindow_ = 0;
-    Visual* visual_ = nullptr;
-    unsigned depth_ = 0;
-    GC gc_ = nullptr;
-    SDL_PixelFormat* format_ = nullptr;
-    XImage* image_ = nullptr;
-    XShmSegmentInfo segment_{};
-    bool attached_ = false;
-    bool putPending_ = false;
-    unsigned long putSerial_ = 0;
-};
-
-SharedImage sharedImage;
-
-// SDL asks an X server for XInput 2 events: raw pointer motion on the root
-// window (for a relative mouse mode, which zol3d does not use) and pointer
-// motion on the window, so that each move of the pointer comes twice, and
-// larger than the core event. Without them the server sends the core
-// events, which SDL follows as well.
-void takeCorePointerEvents(SDL_Window* w) {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(w, &info) || info.subsystem != SDL_SYSWM_X11) return;
-    Display* display = info.info.x11.display;
-    int opcode = 0, event = 0, error = 0;
-    if (!XQueryExtension(display, "XInputExtension", &opcode, &event, &error)) return;
-    XIEventMask none{XIAllMasterDevices, 0, nullptr};
-    XISelectEvents(display, DefaultRootWindow(display), &none, 1);
-    XISelectEvents(display, info.info.x11.window, &none, 1);
-}
 
 void reportNoDisplay(const char* what) {
     std::fprintf(stderr,
@@ -235,6 +46,15 @@ void reportNoDisplay(const char* what) {
                  "zol3d shows its screen in a window and needs a graphical display "
                  "(for example DISPLAY naming a running X server).\n",
                  what, SDL_GetError());
+}
+
+// A display that zol3d cannot draw on: SDL's reason, and where zol3d's own
+// X present was not to be had, its reason as well.
+void reportCannotDraw(const std::string& why) {
+    const Uint32 format = SDL_GetWindowPixelFormat(window);
+    std::fprintf(stderr, "zol3d: cannot show the picture on this display: %s%s%s (its pixels: %s)\n", SDL_GetError(),
+                 why.empty() ? "" : "; ", why.c_str(),
+                 format == SDL_PIXELFORMAT_UNKNOWN ? "a format SDL does not know" : SDL_GetPixelFormatName(format));
 }
 
 bool openWindow() {
@@ -253,13 +73,28 @@ bool openWindow() {
         }
         flags = SDL_WINDOW_FULLSCREEN_DESKTOP;
     }
-    window = SDL_CreateWindow("zol3d", x, y, w, h, flags);
+    // Hidden until its present path is settled: a renderer may make it anew.
+    window = SDL_CreateWindow("zol3d", x, y, w, h, flags | SDL_WINDOW_HIDDEN);
     if (!window) {
         reportNoDisplay("cannot create the window");
         return false;
     }
     SDL_SetWindowMinimumSize(window, 4, 3);
-    takeCorePointerEvents(window);
+    std::string why;
+#if ZOL_X11_PRESENT
+    present = native::X11Present::open(window, why);
+#endif
+    if (!present) present = native::SdlPresent::open(window);
+    if (!present) {
+        reportCannotDraw(why);
+        SDL_DestroyWindow(window);
+        window = nullptr;
+        return false;
+    }
+#if ZOL_X11_PRESENT
+    windowWatch.watch(window);
+#endif
+    SDL_ShowWindow(window);
     native::holdEndingSignals();  // until the window is closed again
     return true;
 }
@@ -268,8 +103,11 @@ bool openWindow() {
 // it was open ends the process here.
 void closeWindow() {
     if (!window) return;
-    sharedImage.close();
+    present.reset();
     SDL_DestroyWindow(window);
+#if ZOL_X11_PRESENT
+    windowWatch.settle();
+#endif
     window = nullptr;
     native::releaseEndingSignals();
 }
@@ -315,9 +153,15 @@ void pumpEvents() {
         case SDL_QUIT: throw PowerOff{};
         case SDL_KEYDOWN:
         case SDL_KEYUP: keyEvent(m, e.key); break;
+#if ZOL_X11_PRESENT
+        case SDL_SYSWMEVENT:
+            if (windowWatch.destroyedBy(e)) throw PowerOff{};
+            break;
+#endif
         case SDL_WINDOWEVENT:
             switch (e.window.event) {
             case SDL_WINDOWEVENT_CLOSE: throw PowerOff{};
+            case SDL_WINDOWEVENT_MOVED:  // the part of it the screen shows may change
             case SDL_WINDOWEVENT_SHOWN:
             case SDL_WINDOWEVENT_EXPOSED:
             case SDL_WINDOWEVENT_RESIZED:
@@ -343,100 +187,15 @@ void pumpEvents() {
         default: break;
         }
     }
+#if ZOL_X11_PRESENT
+    if (windowWatch.destroyed()) throw PowerOff{};
+#endif
     if (mouseChanged) {
         int w = 0, h = 0;
         SDL_GetWindowSize(window, &w, &h);
         const native::MousePosition pointer = native::mouseFromWindow(wx, wy, native::pictureRect(w, h));
         m.setMouse(pointer.x, pointer.y, buttons);
     }
-}
-
-// The tables of the window's present size.
-native::ScaleTables tables;
-
-// Draws the picture into a 32-bit buffer of the window's size: all of it,
-// nearest neighbour at 4:3 in the middle with a black letterbox, or, when
-// the buffer holds `shown` already, only the pixels of `changed` that differ.
-void draw(const emu::Picture& picture, const SDL_PixelFormat* format, uint8_t* pixels, int pitch, bool whole,
-          const native::Rect& changed) {
-    // The palette in the buffer's pixel format, mapped again when either
-    // changes.
-    static std::array<emu::Rgb, 256> mappedPalette;
-    static Uint32 mappedFormat = SDL_PIXELFORMAT_UNKNOWN;
-    static Uint32 colours[256];
-    if (mappedFormat != format->format || mappedPalette != picture.palette) {
-        for (int i = 0; i < 256; ++i)
-            colours[i] = SDL_MapRGB(format, picture.palette[i].r, picture.palette[i].g, picture.palette[i].b);
-        mappedPalette = picture.palette;
-        mappedFormat = format->format;
-    }
-    if (whole)
-        native::drawScaled(picture.index.data(), colours, SDL_MapRGB(format, 0, 0, 0), tables, pixels, pitch);
-    else
-        native::drawChanged(picture.index.data(), shown.index.data(), colours, tables, pixels, pitch, changed);
-}
-
-
-// The tables fitted to a window of w x h and a picture of its size; true
-// when they were made anew.
-bool fitTables(int w, int h, const emu::Picture& picture) {
-    if (tables.fits(w, h, picture.width, picture.height)) return false;
-    tables = native::scaleTables(w, h, picture.width, picture.height);
-    return true;
-}
-
-// Draws into the window's own shared image and puts the part over the
-// source pixels `changed`, or all of it; false when the window has no such
-// image (SDL's surface is used instead).
-bool presentShared(const emu::Picture& picture, bool whole, const native::Rect& changed, bool& shows) {
-    int w = 0, h = 0;
-    SDL_GetWindowSize(window, &w, &h);
-    if (w <= 0 || h <= 0) return false;
-    bool fresh = false;
-    if (!sharedImage.prepare(window, w, h, fresh)) return false;
-    if (fitTables(w, h, picture) || fresh) whole = true;
-    native::Rect area{0, 0, w, h};
-    if (!whole) area = native::windowArea(tables, changed);
-    shows = true;
-    if (area.w <= 0 || area.h <= 0) return true;  // none of it is on the window
-    draw(picture, sharedImage.format(), sharedImage.pixels(), sharedImage.pitch(), whole, changed);
-    sharedImage.put(area);
-    return true;
-}
-
-// Draws and presents the part of the window that shows the source pixels
-// `changed`, or the whole window; true when the window shows the picture.
-bool present(const emu::Picture& picture, bool whole, const native::Rect& changed) {
-    // A window that changes from one way to the other is drawn anew.
-    static bool sharedBefore = false;
-    bool shows = false;
-    if (presentShared(picture, whole || !sharedBefore, changed, shows)) {
-        sharedBefore = true;
-        return shows;
-    }
-    if (sharedBefore) whole = true;
-    sharedBefore = false;
-    SDL_Surface* surface = SDL_GetWindowSurface(window);
-    if (!surface || surface->w <= 0 || surface->h <= 0) return false;
-    const int w = surface->w, h = surface->h;
-    if (fitTables(w, h, picture)) whole = true;
-    native::Rect area{0, 0, w, h};
-    if (surface->format->BytesPerPixel == 4) {
-        if (!whole) area = native::windowArea(tables, changed);
-        if (area.w <= 0 || area.h <= 0) return true;  // none of it is on the window
-        if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
-        draw(picture, surface->format, static_cast<uint8_t*>(surface->pixels), surface->pitch, whole, changed);
-        if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-    } else {
-        // Any other window format: draw 32-bit and let SDL convert.
-        SDL_Surface* scratch = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_XRGB8888);
-        if (!scratch) return false;
-        draw(picture, scratch->format, static_cast<uint8_t*>(scratch->pixels), scratch->pitch, true, changed);
-        SDL_BlitSurface(scratch, nullptr, surface, nullptr);
-        SDL_FreeSurface(scratch);
-    }
-    const SDL_Rect update{area.x, area.y, area.w, area.h};
-    return SDL_UpdateWindowSurfaceRects(window, &update, 1) == 0;
 }
 
 // At each retrace: nothing when the picture is the one shown (indices and
@@ -454,7 +213,11 @@ void onFrame(const emu::Picture& picture) {
         changed = native::changedArea(picture.index.data(), shown.index.data(), picture.width, picture.height);
         if (changed.w == 0) return;
     }
-    if (present(picture, whole, changed)) {
+    const bool showing = present->show(picture, shown, whole, changed);
+#if ZOL_X11_PRESENT
+    if (windowWatch.destroyed()) throw PowerOff{};
+#endif
+    if (showing) {
         // Outside `changed` the two are the same already.
         if (shown.width != picture.width || shown.height != picture.height) shown.resize(picture.width, picture.height);
         const size_t row = static_cast<size_t>(picture.width);
@@ -473,12 +236,12 @@ int main(int argc, char** argv) {
     native::ensureStandardDescriptors();
     const native::ParsedWindowOptions parsed = native::parseWindowOptions(std::vector<std::string>(argv + 1, argv + argc));
     if (!parsed.ok) {
-        std::fprintf(stderr, "zol3d: %s\n%s", parsed.error.c_str(), native::windowUsage());
+        std::fprintf(stderr, "zol3d: %s\nTry 'zol3d --help' for more information.\n", parsed.error.c_str());
         return 2;
     }
     if (parsed.options.help || parsed.options.version) {
         std::fputs(parsed.options.help ? native::windowUsage() : native::windowVersion(), stdout);
-        return 0;
+        return native::statusOfStandardOutput("zol3d");
     }
     windowOptions = parsed.options;
     // The program sees its own name, then what follows the window options.
@@ -491,11 +254,16 @@ int main(int argc, char** argv) {
     // window close and stay installed after the window has gone).
     native::handleSignals();
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    // The picture is scaled by us into the window surface; handing that
+    // SDL's software renderer draws into the window surface; handing that
     // surface to X directly costs less than a texture of a software GL (the
     // environment variable SDL_FRAMEBUFFER_ACCELERATION still overrides).
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // What SDL's video drivers say while it finds none that works (a
+    // Wayland library's complaint about XDG_RUNTIME_DIR) is dropped when the
+    // message below says the same; otherwise it is passed on.
+    native::HeldStandardError sdlNoise;
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        sdlNoise.release(false);
         reportNoDisplay("cannot start SDL's video");
         return 1;
     }
@@ -505,10 +273,12 @@ int main(int argc, char** argv) {
     if (driver && !SDL_getenv("SDL_VIDEODRIVER") &&
         (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
         SDL_SetError("only SDL's \"%s\" video driver is available, which shows nothing", driver);
+        sdlNoise.release(false);
         reportNoDisplay("no screen to show a window on");
         SDL_Quit();
         return 1;
     }
+    sdlNoise.release(true);
     emu::Machine& m = emu::machine();
     m.reset();
     m.clockMode = emu::ClockMode::RealTime;

@@ -19,7 +19,7 @@ const char* windowUsage() {
            "right one out, and any key ends it.\n";
 }
 
-const char* windowVersion() { return "zol3d " ZOL_VERSION "\n"; }
+const char* windowVersion() { return "zol3d " ZOL_VERSION "\n" ZOL_LICENCE "\n"; }
 
 ParsedWindowOptions parseWindowOptions(const std::vector<std::string>& args) {
     ParsedWindowOptions result;

@@ -36,7 +36,7 @@ struct ParsedWindowOptions {
 ParsedWindowOptions parseWindowOptions(const std::vector<std::string>& args);
 
 const char* windowUsage();
-// "zol3d VERSION" and a line end.
+// "zol3d VERSION" and the licence line, each with its line end.
 const char* windowVersion();
 
 }  // namespace native

@@ -1,15 +1,34 @@
 // Names of the VGA's ports, register indices and bits that the program and the
 // emulated PC share: the display layer and the line drawer program the adapter
-// with them, the emulator decodes the same accesses by them, and the tests
-// spell their expected sequences with them. Only what the program, the
-// emulator or a test touches is named here.
+// with them, the emulator decodes the same accesses by them, and the tests'
+// helpers drive the emulated adapter with them. The sequences the tests
+// expect are spelled as plain numbers from the VGA's register documentation
+// instead, so that a wrong value here cannot agree with itself in both the
+// code and its test. Only what the program, the emulator or a test's helper
+// touches is named here.
 //
 // Freestanding: included by the real-mode build too.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace vgaregs {
+
+// A register's name by its index in its unit, as the trace prints it; each
+// unit's table stands beside its indices below, and a register without a
+// name there goes by its number.
+struct RegisterName {
+    uint8_t index;
+    const char* name;
+};
+
+template <std::size_t N>
+constexpr const char* registerName(const RegisterName (&names)[N], uint8_t index) {
+    for (const RegisterName& n : names)
+        if (n.index == index) return n.name;
+    return nullptr;
+}
 
 // ---- ports (colour addresses) -----------------------------------------------
 inline constexpr uint16_t attributePort = 0x3C0;       // index/data, one flip-flop
@@ -33,6 +52,14 @@ inline constexpr uint8_t seqClockingMode = 0x01;
 inline constexpr uint8_t seqMapMask = 0x02;
 inline constexpr uint8_t seqCharacterMapSelect = 0x03;
 inline constexpr uint8_t seqMemoryMode = 0x04;
+
+inline constexpr RegisterName sequencerNames[] = {
+    {seqReset, "Reset"},
+    {seqClockingMode, "Clocking Mode"},
+    {seqMapMask, "Map Mask"},
+    {seqCharacterMapSelect, "Character Map Select"},
+    {seqMemoryMode, "Memory Mode"},
+};
 
 inline constexpr uint8_t clockingEightDots = 0x01;     // in 01h: 8-dot characters, else 9
 
@@ -63,6 +90,24 @@ inline constexpr uint8_t crtcModeControl = 0x17;
 inline constexpr uint8_t crtcLineCompare = 0x18;
 inline constexpr uint8_t crtcLastProtected = 0x07;     // 00h-07h are write-protected
 
+inline constexpr RegisterName crtcNames[] = {
+    {crtcHorizontalDisplayEnd, "Horizontal Display End"},
+    {crtcOverflow, "Overflow"},
+    {crtcMaximumScanLine, "Maximum Scan Line"},
+    {crtcCursorStart, "Cursor Start"},
+    {crtcCursorEnd, "Cursor End"},
+    {crtcStartAddressHigh, "Start Address High"},
+    {crtcStartAddressLow, "Start Address Low"},
+    {crtcCursorLocationHigh, "Cursor Location High"},
+    {crtcCursorLocationLow, "Cursor Location Low"},
+    {crtcVerticalRetraceEnd, "Vertical Retrace End"},
+    {crtcVerticalDisplayEnd, "Vertical Display End"},
+    {crtcOffset, "Offset"},
+    {crtcUnderlineLocation, "Underline Location"},
+    {crtcModeControl, "Mode Control"},
+    {crtcLineCompare, "Line Compare"},
+};
+
 inline constexpr uint8_t retraceEndProtect = 0x80;     // in 11h: protects 00h-07h
 inline constexpr uint8_t overflowLineCompare8 = 0x10;  // in 07h: the one bit protection spares
 inline constexpr uint8_t scanLineDouble = 0x80;        // in 09h: each line scanned twice
@@ -77,6 +122,13 @@ inline constexpr uint8_t attrModeControl = 0x10;
 inline constexpr uint8_t attrOverscanColour = 0x11;
 inline constexpr uint8_t attrPelPanning = 0x13;
 inline constexpr uint8_t attrColourSelect = 0x14;
+
+inline constexpr RegisterName attributeNames[] = {
+    {attrModeControl, "Mode Control"},
+    {attrOverscanColour, "Overscan Colour"},
+    {attrPelPanning, "Horizontal PEL Panning"},
+    {attrColourSelect, "Colour Select"},
+};
 inline constexpr uint8_t attrDisplayOn = 0x20;         // in the index byte: video enabled
 inline constexpr uint8_t attrIndexMask = 0x1F;
 

@@ -10,11 +10,14 @@ int16_t segmentIndex = 0;
 
 namespace {
 
+#if ZOL_X87_EXTENDED
 // Precision control (bits 8 and 9) 11b, 64-bit significands; rounding
 // control (bits 10 and 11) 00b, to nearest, ties to even. The exception
-// masks stay as they were.
+// masks stay as they were. (The software extended type has its rounding
+// built in.)
 constexpr uint16_t controlFields = 0x0F00;
 constexpr uint16_t extendedToNearest = 0x0300;
+#endif
 
 #if defined(__SSE__)
 // The native build's compiler may do a float step in SSE where that gives
@@ -25,7 +28,9 @@ constexpr uint32_t sseFields = 0xE040;
 #endif
 
 struct Rounding {
+#if ZOL_X87_EXTENDED
     uint16_t x87;
+#endif
 #if defined(__SSE__)
     uint32_t sse;
 #endif
@@ -34,9 +39,11 @@ struct Rounding {
 // Puts the rounding of the frame in force and returns the caller's.
 Rounding enterFrameRounding() {
     Rounding callers;
+#if ZOL_X87_EXTENDED
     asm volatile("fnstcw %0" : "=m"(callers.x87));
     const auto frame = static_cast<uint16_t>((callers.x87 & ~controlFields) | extendedToNearest);
     asm volatile("fldcw %0" : : "m"(frame) : "memory");
+#endif
 #if defined(__SSE__)
     asm volatile("stmxcsr %0" : "=m"(callers.sse));
     const uint32_t sse = callers.sse & ~sseFields;
@@ -45,8 +52,10 @@ Rounding enterFrameRounding() {
     return callers;
 }
 
-void leaveFrameRounding(const Rounding& callers) {
+void leaveFrameRounding([[maybe_unused]] const Rounding& callers) {
+#if ZOL_X87_EXTENDED
     asm volatile("fldcw %0" : : "m"(callers.x87) : "memory");
+#endif
 #if defined(__SSE__)
     asm volatile("ldmxcsr %0" : : "m"(callers.sse) : "memory");
 #endif

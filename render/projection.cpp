@@ -1,8 +1,9 @@
 // View state, rotation and projection.
 //
-// Every step is written as one expression in long double (80-bit extended
-// precision on x87, both natively and in the real-mode build) and stored into
-// its float, double or 16-bit destination, so that each step is rounded once,
+// Every step is written as one expression in Extended (80-bit extended
+// precision: the x87's long double natively on x86 and in the real-mode
+// build, render/extended.h) and stored into its float, double or 16-bit
+// destination, so that each step is rounded once,
 // when stored, and the next step reads the stored value. Floats are stored
 // through store() below, conversions to 16-bit integers through
 // storeNearest(), never through a truncating cast.
@@ -54,7 +55,7 @@ namespace {
 // taken from memory by the instructions that use them, rather than kept on
 // the x87's eight registers and spilled as 80-bit values.
 template <typename T>
-inline void store(T& to, long double v) {
+inline void store(T& to, Extended v) {
     to = static_cast<T>(v);
     asm volatile("" : "+m"(to) : : "memory");
 }
@@ -62,7 +63,7 @@ inline void store(T& to, long double v) {
 }  // namespace
 
 void projectPoint() {
-    using Ext = long double;
+    using Ext = Extended;
     // Mirror in x, then turn in the x-z plane, the x-y plane and the y-z
     // plane, then place the point in front of the eye.
     store(workPoint.x, -static_cast<Ext>(workPoint.x));
@@ -91,7 +92,7 @@ int16_t storedSum(int16_t a, int16_t b) {
 }  // namespace
 
 void mapToViewport() {
-    using Ext = long double;
+    using Ext = Extended;
     screenPoint.x = storedSum(screenPoint.x, virtualCentreX);
     screenPoint.y = storedSum(screenPoint.y, virtualCentreY);
     store(scaleX, static_cast<Ext>(viewportMaxX) / virtualMaxX);

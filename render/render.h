@@ -2,7 +2,8 @@
 #pragma once
 
 #include <cstdint>
-#include <limits>
+
+#include "render/extended.h"
 
 struct LogoSegment {
     int16_t x1, y1, z1;
@@ -11,6 +12,17 @@ struct LogoSegment {
 
 extern const LogoSegment logoSegments[];
 extern const int16_t logoSegmentCount;
+
+// The program's state is global, in static storage, set when it loads: plain
+// routines over static state, without arguments and results, as the
+// program is designed. The driver changes the view between frames, the
+// renderer's routines hand each point on through workPoint and screenPoint,
+// and each step of the projection is stored into its own variable, which is
+// what rounds it once (see roundedToDouble below). In the real-mode build
+// each routine addresses fixed memory, with nothing passed on the 16-bit
+// stack; the tests and the x87 witness read the same variables to check
+// each step. What the start-up sets before the first frame is written in
+// one place, startUp and startValues in driver/driver.h.
 
 // View state.
 extern double angles[3];
@@ -51,23 +63,22 @@ extern const int16_t virtualMaxY;
 // -ffloat-store, which costs far more code). The volatile store rounds, and
 // the load gives back exactly the stored value. (The projection stores its
 // floats in the same spirit, straight into its variables.)
-inline double roundedToDouble(long double v) {
+inline double roundedToDouble(Extended v) {
     volatile double stored = static_cast<double>(v);
     return stored;
 }
 
 // nearest(v): v rounded to the nearest integer, halfway cases to the even
 // neighbour; a NaN or a value whose rounded result does not fit in 16 bits
-// gives -32768 (as an x87 integer store does). It takes the rounding of the
-// x87 control word, which renderFrame sets to nearest for the whole frame.
-// storeNearest stores it into `to` itself, with no copy in between.
-//
+// gives -32768 (as an x87 integer store does). On the x87 it takes the
+// rounding of the control word, which renderFrame sets to nearest for the
+// whole frame. storeNearest stores it into `to` itself, with no copy in
+// between.
+#if ZOL_X87_EXTENDED
 // Rounded results from -32768 to 32767 come from v in [-32768.5, 32767.5)
 // (-32768.5 goes to the even -32768); v is compared with both ends first,
 // and NaN fails both comparisons. A 387 would store -32768 for the others
 // by itself, but DOSBox's FPU wraps them, so they never reach the store.
-// Written for the x87 in both builds: x86-64's long double is the x87's.
-static_assert(std::numeric_limits<long double>::digits == 64, "long double is not the x87's");
 inline constexpr float nearestLow = -32768.5f;
 inline constexpr float nearestHigh = 32767.5f;
 [[gnu::always_inline]] inline void storeNearest(int16_t& to, long double v) {
@@ -91,7 +102,11 @@ inline constexpr float nearestHigh = 32767.5f;
         : "t"(v), [low] "m"(nearestLow), [high] "m"(nearestHigh)
         : "ax", "cc", "st");
 }
-inline int16_t nearest(long double v) {
+#else
+// The software type's store is the 387's: ties to even, -32768 for the rest.
+inline void storeNearest(int16_t& to, Extended v) { to = v.nearestInt16(); }
+#endif
+inline int16_t nearest(Extended v) {
     int16_t whole;
     storeNearest(whole, v);
     return whole;

@@ -20,13 +20,13 @@ function options(argv) {
   for (let i = 0; i < argv.length; i += 2) {
     const name = argv[i].replace(/^--/, "");
     const value = argv[i + 1];
-    if (value === undefined || !["source", "site", "emulators", "com", "cache"].includes(name)) {
-      throw new Error("usage: site.js --source DIR --site DIR --emulators DIR --com FILE... [--cache DIR]");
+    if (value === undefined || !["source", "site", "emulators", "com", "wasm", "cache"].includes(name)) {
+      throw new Error("usage: site.js --source DIR --site DIR --emulators DIR --com FILE... --wasm FILE [--cache DIR]");
     }
     if (name === "com") o.com.push(value);
     else o[name] = value;
   }
-  for (const name of ["source", "site", "emulators"]) {
+  for (const name of ["source", "site", "emulators", "wasm"]) {
     if (!o[name]) throw new Error(`site.js: --${name} missing`);
   }
   return o;
@@ -137,12 +137,18 @@ function main() {
   const bundleName = `zol-${hash}.jsdos`;
   fs.writeFileSync(site(bundleName), bundle);
 
+  // The light engine's module, named after its content as the bundle is.
+  const module = fs.readFileSync(o.wasm);
+  const moduleName = `zol3d-${crypto.createHash("sha256").update(module).digest("hex").slice(0, 16)}.wasm`;
+  fs.writeFileSync(site(moduleName), module);
+
   const page = fs
     .readFileSync(source("index.html"), "utf8")
     .replace("@ZOL_BUNDLE@", () => bundleName)
+    .replaceAll("@ZOL_LIGHT_MODULE@", () => moduleName)
     .replace("@ZOL_DOSBOX_CONF@", () => config.toString("utf8"));
   fs.writeFileSync(site("index.html"), page);
-  for (const name of ["zol.js", "zol.css"]) fs.copyFileSync(source(name), site(name));
+  for (const name of ["zol.js", "light.js", "zol.css"]) fs.copyFileSync(source(name), site(name));
 
   // Of the emulator package, what the page loads (the API, and DOSBox as
   // wasm with its loader, which also reads the bundle) and its licence.
@@ -153,7 +159,8 @@ function main() {
   fs.copyFileSync(path.join(o.emulators, "LICENSE"), site("emulators/LICENSE"));
 
   const used = new Set();
-  for (const name of ["index.html", "zol.js", "zol.css", ...emulatorFiles.map((f) => "emulators/" + f)]) {
+  const compressible = ["index.html", "zol.js", "light.js", "zol.css", moduleName, ...emulatorFiles.map((f) => "emulators/" + f)];
+  for (const name of compressible) {
     const data = fs.readFileSync(site(name));
     for (const kind of ["br", "gz"]) fs.writeFileSync(site(name + "." + kind), compressed(data, kind, o.cache, used));
   }
@@ -163,7 +170,7 @@ function main() {
       if (!used.has(name)) fs.rmSync(path.join(o.cache, name), { force: true });
     }
   }
-  process.stdout.write(`site: ${o.site} with ${bundleName}\n`);
+  process.stdout.write(`site: ${o.site} with ${bundleName} and ${moduleName}\n`);
 }
 
 try {

@@ -11,7 +11,6 @@
 #include "native/geometry.h"
 #include "platform/emu/emu.h"
 #include "render/render.h"
-#include "vga/vga.h"
 
 namespace {
 
@@ -26,14 +25,8 @@ emu::Machine& startedMachine() {
     emu::Machine& m = emu::machine();
     m.hooks() = emu::MachineHooks{};
     m.reset();
-    resetMouse();
-    initDisplay();
-    setGreyPalette();
     rotationStep = 0.05f;
-    zoomStep = 9.0f;
-    verticalReference = 100;
-    horizontalReference = 150;
-    translationX = 10.0f;
+    startUp();
     return m;
 }
 

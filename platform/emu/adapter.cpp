@@ -173,7 +173,7 @@ bool retraceBeginsAt(uint64_t t) { return t % dotsPerFrame == uint64_t{retraceSt
 void reachEdge(Machine& m, uint64_t t) {
     m.dots = t;
     if (!retraceBeginsAt(t)) return;
-    m.latchedStartAddress = static_cast<uint16_t>((m.crtc[crtcStartAddressHigh] << 8) | m.crtc[crtcStartAddressLow]);
+    m.latchedStartAddress = startAddress(m);
     ++m.frames;
     if (m.onFrame) {
         // One picture for every frame, written over each time.
@@ -193,7 +193,6 @@ void reachEdge(Machine& m, uint64_t t) {
 // retrace already due (the program fell behind) is reached at once, so a
 // lag is won back.
 uint8_t readInputStatus(Machine& m) {
-    m.attributeIndexState = true;
     const auto [bits, next] = edgeAt(m.dots);
     if (m.clockMode == ClockMode::RealTime) {
         if (m.originClockMode != ClockMode::RealTime) {
@@ -212,13 +211,9 @@ uint8_t readInputStatus(Machine& m) {
 
 void Machine::runToNextRetrace() {
     const uint64_t framesBefore = frames;
-    while (frames == framesBefore) {
-        // As a read of 3DAh moves the clock, without the read's side effect
-        // on the attribute flip-flop.
-        const bool flipFlop = attributeIndexState;
-        adapter::readInputStatus(*this);
-        attributeIndexState = flipFlop;
-    }
+    // As reads of 3DAh move the clock, without their side effect on the
+    // attribute flip-flop.
+    while (frames == framesBefore) adapter::readInputStatus(*this);
 }
 
 namespace adapter {
@@ -262,127 +257,185 @@ namespace {
 
 // The CRTC's line compare: bits 0-7 in 18h, bit 8 in bit 4 of 07h, bit 9 in
 // bit 6 of 09h. The scan-out does not model a split screen.
-uint16_t lineCompare(const Machine& m) {
-    return static_cast<uint16_t>(m.crtc[crtcLineCompare] | (m.crtc[crtcOverflow] & overflowLineCompare8) << 4 |
-                                 (m.crtc[crtcMaximumScanLine] & scanLineLineCompare9) << 3);
+uint16_t lineCompare(const VgaRegisters& r) {
+    return static_cast<uint16_t>(r.crtc[crtcLineCompare] | (r.crtc[crtcOverflow] & overflowLineCompare8) << 4 |
+                                 (r.crtc[crtcMaximumScanLine] & scanLineLineCompare9) << 3);
 }
 
-void writeCrtc(Machine& m, uint8_t value) {
-    const uint8_t index = m.crtcIndex & 0x1F;
-    const uint16_t compareBefore = lineCompare(m);
-    if (index <= crtcLastProtected && (m.crtc[crtcVerticalRetraceEnd] & retraceEndProtect)) {
+[[gnu::always_inline]] inline Access writeCrtc(VgaRegisters& r, uint8_t value) {
+    const uint8_t index = crtcRegister(r.crtcIndex);
+    const uint16_t compareBefore = lineCompare(r);
+    if (index <= crtcLastProtected && (r.crtc[crtcVerticalRetraceEnd] & retraceEndProtect)) {
         // Write-protected, but for the line compare's bit 8 in 07h.
         if (index == crtcOverflow)
-            m.crtc[index] = static_cast<uint8_t>((m.crtc[index] & ~overflowLineCompare8) |
+            r.crtc[index] = static_cast<uint8_t>((r.crtc[index] & ~overflowLineCompare8) |
                                                  (value & overflowLineCompare8));
     } else {
-        m.crtc[index] = value;
+        r.crtc[index] = value;
     }
-    if (lineCompare(m) != compareBefore) m.noteUnmodelled(Unmodelled::LineCompare, crtcDataPort, value);
+    Access a{Reached::Crtc, index};
+    if (lineCompare(r) != compareBefore) {
+        a.unmodelled = true;
+        a.what = Unmodelled::LineCompare;
+    }
+    return a;
+}
+
+Access notModelled(Unmodelled what) { return Access{Reached::Nothing, 0, 0, 0xFF, true, what}; }
+
+// The rules of writeRegister and readRegister, inlined into writePort and
+// readPort, which run at every port access of the program.
+[[gnu::always_inline]] inline Access applyWrite(VgaRegisters& r, uint16_t port, uint8_t value) {
+    switch (port) {
+    case sequencerIndexPort: r.sequencerIndex = value; return {Reached::SequencerIndex, sequencerRegister(value)};
+    case sequencerDataPort: {
+        const uint8_t index = sequencerRegister(r.sequencerIndex);
+        r.sequencer[index] = value;
+        return {Reached::Sequencer, index};
+    }
+    case crtcIndexPort: r.crtcIndex = value; return {Reached::CrtcIndex, crtcRegister(value)};
+    case crtcDataPort: return writeCrtc(r, value);
+    case miscOutputWritePort: r.miscOutput = value; return {Reached::MiscOutput};
+    case attributePort: {
+        Access a;
+        if (r.attributeIndexState) {
+            r.attributeIndex = value & 0x3F;  // bits 0-4 register, bit 5 display on
+            a = {Reached::AttributeIndex, static_cast<uint8_t>(value & attrIndexMask)};
+        } else {
+            const uint8_t index = r.attributeIndex & attrIndexMask;
+            r.attribute[index] = value;
+            a = {Reached::Attribute, index};
+        }
+        r.attributeIndexState = !r.attributeIndexState;
+        return a;
+    }
+    case dacReadIndexPort:
+        r.dacReadIndex = value;
+        r.dacReadComponent = 0;
+        r.dacWriting = false;
+        return {Reached::DacReadIndex, value};
+    case dacWriteIndexPort:
+        r.dacWriteIndex = value;
+        r.dacComponent = 0;
+        r.dacWriting = true;
+        return {Reached::DacWriteIndex, value};
+    case dacDataPort: {
+        Access a{Reached::DacData, r.dacWriteIndex, r.dacComponent};
+        if (!r.dacWriting) {
+            a.unmodelled = true;
+            a.what = Unmodelled::DacDirection;
+        }
+        r.dac[r.dacWriteIndex][r.dacComponent] = value & dacComponentMask;
+        if (++r.dacComponent == 3) {
+            r.dacComponent = 0;
+            ++r.dacWriteIndex;  // wraps 255 -> 0
+        }
+        return a;
+    }
+    case graphicsIndexPort:
+    case graphicsDataPort: return notModelled(Unmodelled::GraphicsController);
+    default: return notModelled(Unmodelled::PortWrite);
+    }
+}
+
+[[gnu::always_inline]] inline Access applyRead(VgaRegisters& r, uint16_t port) {
+    switch (port) {
+    case sequencerIndexPort:
+        return {Reached::SequencerIndex, sequencerRegister(r.sequencerIndex), 0, r.sequencerIndex};
+    case sequencerDataPort: {
+        const uint8_t index = sequencerRegister(r.sequencerIndex);
+        return {Reached::Sequencer, index, 0, r.sequencer[index]};
+    }
+    case crtcIndexPort: return {Reached::CrtcIndex, crtcRegister(r.crtcIndex), 0, r.crtcIndex};
+    case crtcDataPort: {
+        const uint8_t index = crtcRegister(r.crtcIndex);
+        return {Reached::Crtc, index, 0, r.crtc[index]};
+    }
+    case miscOutputReadPort: return {Reached::MiscOutput, 0, 0, r.miscOutput};
+    case attributePort: return {Reached::AttributeIndex, static_cast<uint8_t>(r.attributeIndex & attrIndexMask), 0,
+                                r.attributeIndex};
+    case attributeReadPort: {
+        const uint8_t index = r.attributeIndex & attrIndexMask;
+        return {Reached::Attribute, index, 0, r.attribute[index]};
+    }
+    case dacWriteIndexPort: return {Reached::DacWriteIndex, r.dacWriteIndex, 0, r.dacWriteIndex};
+    case dacDataPort: {
+        Access a{Reached::DacData, r.dacReadIndex, r.dacReadComponent, r.dac[r.dacReadIndex][r.dacReadComponent]};
+        if (r.dacWriting) {
+            a.unmodelled = true;
+            a.what = Unmodelled::DacDirection;
+        }
+        if (++r.dacReadComponent == 3) {
+            r.dacReadComponent = 0;
+            ++r.dacReadIndex;
+        }
+        return a;
+    }
+    case inputStatus1Port: r.attributeIndexState = true; return {Reached::InputStatus};
+    case graphicsIndexPort:
+    case graphicsDataPort: return notModelled(Unmodelled::GraphicsController);
+    default: return notModelled(Unmodelled::PortRead);  // an open bus
+    }
 }
 
 }  // namespace
 
+Access writeRegister(VgaRegisters& r, uint16_t port, uint8_t value) { return applyWrite(r, port, value); }
+
+Access readRegister(VgaRegisters& r, uint16_t port) { return applyRead(r, port); }
+
 void writePort(Machine& m, uint16_t port, uint8_t value) {
-    switch (port) {
-    case sequencerIndexPort: m.sequencerIndex = value; break;
-    case sequencerDataPort: m.sequencer[m.sequencerIndex & 0x07] = value; break;
-    case crtcIndexPort: m.crtcIndex = value; break;
-    case crtcDataPort: writeCrtc(m, value); break;
-    case miscOutputWritePort: m.miscOutput = value; break;
-    case attributePort:
-        if (m.attributeIndexState) {
-            m.attributeIndex = value & 0x3F;  // bits 0-4 register, bit 5 display on
-        } else {
-            m.attribute[m.attributeIndex & attrIndexMask] = value;
-        }
-        m.attributeIndexState = !m.attributeIndexState;
-        break;
-    case dacReadIndexPort:
-        m.dacReadIndex = value;
-        m.dacReadComponent = 0;
-        m.dacWriting = false;
-        break;
-    case dacWriteIndexPort:
-        m.dacWriteIndex = value;
-        m.dacComponent = 0;
-        m.dacWriting = true;
-        break;
-    case dacDataPort:
-        if (!m.dacWriting) m.noteUnmodelled(Unmodelled::DacDirection, port, value);
-        m.dac[m.dacWriteIndex][m.dacComponent] = value & dacComponentMask;
-        if (++m.dacComponent == 3) {
-            m.dacComponent = 0;
-            ++m.dacWriteIndex;  // wraps 255 -> 0
-        }
-        break;
-    case graphicsIndexPort:
-    case graphicsDataPort: m.noteUnmodelled(Unmodelled::GraphicsController, port, value); break;
-    default: m.noteUnmodelled(Unmodelled::PortWrite, port, value); break;
-    }
+    const Access a = applyWrite(m, port, value);
+    if (a.unmodelled) [[unlikely]] m.noteUnmodelled(a.what, port, value);
 }
 
 uint8_t readPort(Machine& m, uint16_t port) {
-    switch (port) {
-    case sequencerIndexPort: return m.sequencerIndex;
-    case sequencerDataPort: return m.sequencer[m.sequencerIndex & 0x07];
-    case crtcIndexPort: return m.crtcIndex;
-    case crtcDataPort: return m.crtc[m.crtcIndex & 0x1F];
-    case miscOutputReadPort: return m.miscOutput;
-    case attributePort: return m.attributeIndex;
-    case attributeReadPort: return m.attribute[m.attributeIndex & attrIndexMask];
-    case dacWriteIndexPort: return m.dacWriteIndex;
-    case dacDataPort: {
-        if (m.dacWriting) m.noteUnmodelled(Unmodelled::DacDirection, port, 0xFF);
-        const uint8_t v = m.dac[m.dacReadIndex][m.dacReadComponent];
-        if (++m.dacReadComponent == 3) {
-            m.dacReadComponent = 0;
-            ++m.dacReadIndex;
-        }
-        return v;
-    }
-    case inputStatus1Port: return readInputStatus(m);
-    case graphicsIndexPort:
-    case graphicsDataPort: m.noteUnmodelled(Unmodelled::GraphicsController, port, 0xFF); return 0xFF;
-    default: m.noteUnmodelled(Unmodelled::PortRead, port, 0xFF); return 0xFF;  // an open bus
-    }
+    const Access a = applyRead(m, port);
+    if (a.unmodelled) [[unlikely]] m.noteUnmodelled(a.what, port, 0xFF);
+    if (a.reached == Reached::InputStatus) return readInputStatus(m);
+    return a.value;
 }
 
-void setVideoMode(Machine& m, uint8_t mode) {
+bool setModeRegisters(VgaRegisters& r, uint8_t mode) {
+    r.attributeIndexState = true;
     const bool graphics = mode == biosGraphicsMode;
-    if (!graphics && mode != biosTextMode) {
-        m.noteUnmodelled(Unmodelled::VideoMode, 0, mode);
-        return;
-    }
+    if (!graphics && mode != biosTextMode) return false;
     const auto& seq = graphics ? sequencerMode13 : sequencerMode03;
     const auto& crtc = graphics ? crtcMode13 : crtcMode03;
     const auto& attr = graphics ? attributeMode13 : attributeMode03;
-    m.sequencer.fill(0);
-    for (size_t i = 0; i < seq.size(); ++i) m.sequencer[i] = seq[i];
-    m.crtc.fill(0);
-    for (size_t i = 0; i < crtc.size(); ++i) m.crtc[i] = crtc[i];
-    m.attribute.fill(0);
-    for (size_t i = 0; i < attr.size(); ++i) m.attribute[i] = attr[i];
-    m.miscOutput = graphics ? 0x63 : 0x67;
-    m.sequencerIndex = 0;
-    m.crtcIndex = 0;
-    m.attributeIndex = attrDisplayOn;
-    m.attributeIndexState = true;
-    m.dacWriteIndex = 0;
-    m.dacComponent = 0;
-    m.dacReadIndex = 0;
-    m.dacReadComponent = 0;
-    m.dacWriting = true;
+    r.sequencer.fill(0);
+    for (size_t i = 0; i < seq.size(); ++i) r.sequencer[i] = seq[i];
+    r.crtc.fill(0);
+    for (size_t i = 0; i < crtc.size(); ++i) r.crtc[i] = crtc[i];
+    r.attribute.fill(0);
+    for (size_t i = 0; i < attr.size(); ++i) r.attribute[i] = attr[i];
+    r.miscOutput = graphics ? 0x63 : 0x67;
+    r.sequencerIndex = 0;
+    r.crtcIndex = 0;
+    r.attributeIndex = attrDisplayOn;
+    r.dacWriteIndex = 0;
+    r.dacComponent = 0;
+    r.dacReadIndex = 0;
+    r.dacReadComponent = 0;
+    r.dacWriting = true;
     if (graphics) {
-        m.dac = defaultPalette();
+        r.dac = defaultPalette();
     } else {
         static const Palette text = makeTextPalette();
-        m.dac = text;
+        r.dac = text;
+    }
+    r.videoMode = mode;
+    r.textMode = !graphics;
+    return true;
+}
+
+void setVideoMode(Machine& m, uint8_t mode) {
+    if (!setModeRegisters(m, mode)) {
+        m.noteUnmodelled(Unmodelled::VideoMode, 0, mode);
+        return;
     }
     for (auto& plane : m.planes) plane.fill(0);
-    m.videoMode = mode;
-    m.textMode = !graphics;
-    if (!graphics) loadTextMode(m);
+    if (m.textMode) loadTextMode(m);
 }
 
 }  // namespace adapter
@@ -445,8 +498,8 @@ void Machine::scanOut(Picture& picture) const {
     unsigned rows = 400u / scan / ((crtc[crtcMaximumScanLine] & scanLineDouble) ? 2u : 1u);
     constexpr unsigned width = Picture::graphicsWidth;
     if (rows > Picture::graphicsHeight) rows = Picture::graphicsHeight;
-    const unsigned pan = (attribute[attrPelPanning] & 0x0Fu) / 2u;
-    const unsigned lineStep = crtc[crtcOffset] * 2u;
+    const unsigned pan = adapter::panPixels(attribute[attrPelPanning]);
+    const unsigned lineStep = adapter::lineStep(crtc[crtcOffset]);
     unsigned shift = 1;  // word mode
     if (crtc[crtcUnderlineLocation] & underlineDoubleword)
         shift = 2;       // doubleword mode

@@ -132,17 +132,19 @@ void runProgram(Machine& m, size_t index, DosProgram program) {
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    ++m.depth;
+    // One level deeper while the child runs, however its run ends.
+    struct Deeper {
+        Machine& m;
+        explicit Deeper(Machine& machine) : m(machine) { ++m.depth; }
+        ~Deeper() { --m.depth; }
+        Deeper(const Deeper&) = delete;
+        Deeper& operator=(const Deeper&) = delete;
+    };
     int code = 0;
-    try {
-        program(static_cast<int>(args.size()), argv.data());
-    } catch (const ProgramExit& exit) {
-        code = exit.code;
-    } catch (...) {
-        --m.depth;
-        throw;
+    {
+        const Deeper deeper(m);
+        code = emu::callProgram(program, static_cast<int>(args.size()), argv.data());
     }
-    --m.depth;
     m.executions[index].exitCode = code;  // e may have moved: a child's child was added
 }
 

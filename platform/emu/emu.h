@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <deque>
 #include <functional>
 #include <map>
@@ -184,6 +185,11 @@ struct RgbImage {
 bool writePng(const Picture& picture, const std::string& path);
 bool writeRgbPng(const RgbImage& image, const std::string& path);
 bool writePgm(const Picture& picture, const std::string& path);   // binary PGM of indices
+// The same into a file opened for writing, flushed and left open: false if
+// any write failed.
+bool writePng(const Picture& picture, std::FILE* file);
+bool writeRgbPng(const RgbImage& image, std::FILE* file);
+bool writePgm(const Picture& picture, std::FILE* file);
 
 // Thrown by dosTerminate: the front end or test catches it to end the run.
 // A program that the emulated DOS runs as a child ends the same way, and
@@ -213,6 +219,15 @@ struct Execution {
 // dosTerminate (or returns, as with return code 0).
 using DosProgram = void (*)(int argc, char** argv);
 
+// How a program's run ends, the one part of the emulated DOS that depends
+// on the build (program.cpp natively, wasm/program.cpp in WebAssembly,
+// which has no exceptions there). callProgram calls the entry and returns
+// the code it ended with; endProgram, the last step of dosTerminate, ends
+// the program that runs now: natively it throws ProgramExit, which
+// callProgram catches for a child and the front end for the program itself.
+int callProgram(DosProgram program, int argc, char** argv);
+[[noreturn]] void endProgram(int code);
+
 // The command interpreter of the emulated DOS, its own.
 inline constexpr const char* commandInterpreter = "C:\\COMMAND.COM";
 // Where the logo program's sibling lies, beside it in the current folder.
@@ -230,11 +245,12 @@ inline constexpr uint32_t linesPerFrame = 449;
 inline constexpr uint32_t dotsPerFrame = dotsPerLine * linesPerFrame;
 inline constexpr double dotClockHz = 25175000.0;
 
-// Everything the emulated PC holds, at its power-on values: Machine::reset
-// assigns a fresh MachineState and then sets the BIOS's text mode.
-struct MachineState {
-    // ---- video memory and registers -------------------------------------
-    std::array<std::array<uint8_t, 65536>, 4> planes{};
+// The VGA adapter's registers as its ports and the BIOS's mode set leave
+// them, at their power-on values: everything of the adapter but its video
+// memory and its clock. The adapter's rules for them (adapter.h) work on
+// this part alone, so that the capture tool's trace can follow a copy of it
+// through the access log by the same rules.
+struct VgaRegisters {
     uint8_t sequencerIndex = 0;
     std::array<uint8_t, 8> sequencer{};
     uint8_t crtcIndex = 0;
@@ -251,6 +267,13 @@ struct MachineState {
     std::array<std::array<uint8_t, 3>, 256> dac{};  // 6-bit components
     uint8_t videoMode = 3;
     bool textMode = true;                // stores into A000h reach nothing
+};
+
+// Everything the emulated PC holds, at its power-on values: Machine::reset
+// assigns a fresh MachineState and then sets the BIOS's text mode.
+struct MachineState : VgaRegisters {
+    // ---- video memory (the registers: VgaRegisters) -----------------------
+    std::array<std::array<uint8_t, 65536>, 4> planes{};
     bool interruptsEnabled = true;
     uint16_t latchedStartAddress = 0;    // taken at the start of each vertical retrace
 

@@ -130,7 +130,6 @@ void biosSetVideoMode(uint8_t mode) {
     auto& m = emu::machine();
     m.record(Event::setVideoMode(mode));
     emu::adapter::setVideoMode(m, mode);
-    m.attributeIndexState = true;
     if (m.onModeSet) m.onModeSet(mode);
 }
 
@@ -263,7 +262,7 @@ void dosTerminate(uint8_t code) {
         m.terminated = true;
         m.exitCode = code;
     }
-    throw emu::ProgramExit{code};
+    emu::endProgram(code);
 }
 
 double sine(double x) { return std::sin(x); }

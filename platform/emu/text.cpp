@@ -154,8 +154,8 @@ void scanOutText(const Machine& m, Picture& picture) {
     const unsigned mapA = mapBase(((maps >> 5) & 1u) << 2 | ((maps >> 2) & 3u));
     const unsigned mapB = mapBase(((maps >> 4) & 1u) << 2 | (maps & 3u));
 
-    const unsigned start = static_cast<unsigned>(m.crtc[crtcStartAddressHigh] << 8 | m.crtc[crtcStartAddressLow]);
-    const unsigned pitch = m.crtc[crtcOffset] * 2u;  // characters a row
+    const unsigned start = startAddress(m);
+    const unsigned pitch = lineStep(m.crtc[crtcOffset]);  // characters a row
     for (int y = 0; y < lines; ++y) {
         const int row = y / cellHeight, line = y % cellHeight;
         uint8_t* out = &picture.index[static_cast<size_t>(y) * static_cast<size_t>(width)];

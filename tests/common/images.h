@@ -38,12 +38,16 @@ struct IndexedImage {
 using GreyImage = IndexedImage;
 
 // One PNG read whole with libpng's transforms (no gamma or colour handling:
-// the bytes of the file), or error set.
+// the bytes of the file), or error set. libpng's own error handler would
+// print every failure to standard error (a screenshot still being written
+// is read again and again until it is whole); ours keeps libpng's message
+// in error, once, and warnings are dropped.
 struct PngFile {
     png_structp png = nullptr;
     png_infop info = nullptr;
     std::FILE* file = nullptr;
     std::string error;
+    std::string libpngMessage;
 
     PngFile(const std::string& path, int transforms) {
         file = std::fopen(path.c_str(), "rb");
@@ -51,19 +55,25 @@ struct PngFile {
             error = "cannot open " + path;
             return;
         }
-        png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+        png = png_create_read_struct(PNG_LIBPNG_VER_STRING, this, onError, onWarning);
         info = png ? png_create_info_struct(png) : nullptr;
         if (!info) {
             error = "libpng failed";
             return;
         }
         if (setjmp(png_jmpbuf(png))) {
-            error = "not a readable PNG: " + path;
+            error = "not a readable PNG: " + path + ": " + libpngMessage;
             return;
         }
         png_init_io(png, file);
         png_read_png(png, info, transforms, nullptr);
     }
+    static void onError(png_structp p, png_const_charp message) {
+        static_cast<PngFile*>(png_get_error_ptr(p))->libpngMessage = message;
+        png_longjmp(p, 1);
+    }
+    static void onWarning(png_structp, png_const_charp) {}
+
     ~PngFile() {
         if (png) png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
         if (file) std::fclose(file);

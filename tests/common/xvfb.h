@@ -70,11 +70,17 @@ public:
         pid_ = pid;
         display_ = ":" + number;
     }
-    ~Xvfb() { endProcess(pid_); }
+    ~Xvfb() {
+        if (pid_ > 0) kill(pid_, SIGCONT);  // a stopped server would not take SIGTERM until then
+        endProcess(pid_);
+    }
     Xvfb(const Xvfb&) = delete;
     Xvfb& operator=(const Xvfb&) = delete;
 
     bool ok() const { return pid_ > 0; }
+    // The server's process, for a test that stops it (SIGSTOP) to play a
+    // display that does not answer, and lets it go on again (SIGCONT).
+    pid_t pid() const { return pid_; }
     const std::string& display() const { return display_; }
     const std::string& error() const { return error_; }
 

@@ -20,6 +20,11 @@ namespace dosbox {
 using Clock = std::chrono::steady_clock;
 using testsupport::Seconds;
 
+// How long DOSBox may take from its start to the program's first picture:
+// its start, its autoexec and the program's mode set take what a busy
+// machine gives them, so the tests' own deadlines start from that picture.
+inline constexpr Seconds toProgramLimit{180};
+
 // The shared private Xvfb, with the first pointer motion spent (it can be
 // lost right after the server starts) in the corner far from the window.
 class Xvfb : public testsupport::Xvfb {

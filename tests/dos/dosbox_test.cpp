@@ -96,10 +96,14 @@ std::string indexDifferences(const IndexedImage& shot, const IndexedImage& expec
 }
 
 // Takes screenshots until one of 320 x 200 matches expected index for index;
-// false (with the last difference) when none does within the time.
+// false (with the last difference) when none does within the time. The time
+// starts once a screenshot shows the 320 x 200 mode: how long DOSBox takes
+// to start, run its autoexec and reach the program's mode 13h depends on how
+// busy the machine is, and has a limit of its own.
 ::testing::AssertionResult awaitPicture(Session& session, const Expected& expected, IndexedImage& shot,
-                                        Seconds timeout = Seconds(30)) {
-    auto deadline = dosbox::Clock::now() + timeout;
+                                        Seconds timeout = Seconds(30), Seconds toMode13h = dosbox::toProgramLimit) {
+    auto deadline = dosbox::Clock::now() + toMode13h;
+    bool inMode13h = false;
     std::string last = "no screenshot";
     do {
         std::string path = session.screenshot();
@@ -108,6 +112,10 @@ std::string indexDifferences(const IndexedImage& shot, const IndexedImage& expec
         if (!shot.ok()) {
             last = shot.error;
             continue;
+        }
+        if (!inMode13h && shot.width == width && shot.height == height) {
+            inMode13h = true;
+            deadline = dosbox::Clock::now() + timeout;
         }
         int count = 0;
         std::string differences = indexDifferences(shot, expected.indices, count);
@@ -542,6 +550,11 @@ TEST_P(DosBoxMemoryTest, RunsOrRefusesByTheBlockItGets) {
         // interpreter loaded and ran with ZOL.COM's command.
         unsigned block = 0;
         std::string tail;
+        // BLOCK.TXT of the first BLOCK.COM, the survey of the free block,
+        // is there until the batch file renames it; only after that is a
+        // BLOCK.TXT the interpreter's.
+        ASSERT_TRUE(ts::waitUntil([&] { return ts::fileExists(session.path("FREE.TXT")); }, dosbox::toProgramLimit))
+            << session.log();
         ASSERT_TRUE(ts::waitUntil([&] { return readBlockLine(session.path("BLOCK.TXT"), block, tail); }, Seconds(30)))
             << "the exit sequence ran no interpreter: " << ts::readText(session.path("BLOCK.TXT")) << session.log();
         EXPECT_EQ(tail, "/c ZOL.COM");

@@ -128,11 +128,12 @@ TEST_P(ExitScreenTest, TextScreenAndCursorEqualDosBoxs) {
                 const std::string shot = session.screenshot();
                 return !shot.empty() && ts::readIndexedPng(shot).width == 320;
             },
-            Seconds(30)))
+            dosbox::toProgramLimit))
             << "no mode 13h picture";
     }
     // Keys until the batch file has gone on to SCREEN.COM: the wait flushes
-    // those that came before it, and takes the first after.
+    // those that came before it, and takes the first after. Without the
+    // logo this also waits for DOSBox to start.
     ASSERT_TRUE(ts::waitUntil(
         [&] {
             if (ts::fileExists(session.path("SCREEN.BIN")) && ts::readText(session.path("SCREEN.BIN")).size() == screenBytes + 2)
@@ -140,7 +141,7 @@ TEST_P(ExitScreenTest, TextScreenAndCursorEqualDosBoxs) {
             session.key("k");
             return false;
         },
-        Seconds(60)))
+        c.logo ? Seconds(60) : dosbox::toProgramLimit))
         << session.log();
     const std::string dos = ts::readText(session.path("SCREEN.BIN"));
     const std::string native = nativeScreen(c);

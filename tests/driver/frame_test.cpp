@@ -13,19 +13,19 @@
 
 namespace {
 
-// Starts every case from the same known state; sums with these values are exact.
+// Starts every case from the program's start-up (zoom step 9, references
+// 100 and 150), with angles and a step whose sums are exact.
 class FrameTest : public testing::Test {
 protected:
     void SetUp() override {
+        testsupport::freshMachine();
+        startUp();
         angles[0] = 1.0;
         angles[1] = 6.28319;
         angles[2] = 2.0;
         viewDistance = 500;
         rotationStep = 0.25f;
-        zoomStep = 9.0f;
-        verticalReference = 100;
-        horizontalReference = 150;
-        mouseState = MouseState{100, 150, 0, 0};
+        mouseState = MouseState{startValues.verticalReference, startValues.horizontalReference, 0, 0};
     }
     void frame(int16_t vertical, int16_t horizontal, uint16_t right = 0, uint16_t left = 0) {
         mouseState = MouseState{vertical, horizontal, right, left};

@@ -418,7 +418,8 @@ protected:
         EXPECT_EQ(run.cursorColumn, 1);
     }
 
-    // Every frame sees the set-up values, and angles[1] never changes.
+    // Every frame sees the values the start-up sets (pinned: they are given,
+    // not derived), and angles[1] never changes.
     static void expectFrameState(const RunReport& run) {
         for (const Snapshot& s : run.polls) {
             EXPECT_EQ(s.translationX, 10.0f);

@@ -1,9 +1,12 @@
 // The animated GIF, written from made-up pictures and read back through
 // giflib: which picture each GIF frame shows, its delay, the rectangle it
 // redraws and the colour table it uses.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -26,6 +29,10 @@ protected:
     }
     void TearDown() override { std::filesystem::remove_all(folder); }
     std::string path() const { return (folder / "run.gif").string(); }
+    // The writer on a new file at path().
+    bool open(native::AnimationWriter& writer) const {
+        return writer.open(::open(path().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644), path());
+    }
 };
 
 std::array<emu::Rgb, 256> greys() {
@@ -74,7 +81,7 @@ TEST_F(AnimationTest, EachFrameShowsThePictureOfItsFirstRetraceAndOnlyWhatChange
         pictures.push_back(picture(marks));
     }
     native::AnimationWriter writer;
-    ASSERT_TRUE(writer.open(path())) << writer.error();
+    ASSERT_TRUE(open(writer)) << writer.error();
     for (int k = 0; k < 7; ++k) ASSERT_TRUE(writer.add(pictures[k], 100 + k)) << writer.error();
     ASSERT_TRUE(writer.finish()) << writer.error();
 
@@ -112,7 +119,7 @@ TEST_F(AnimationTest, EachFrameShowsThePictureOfItsFirstRetraceAndOnlyWhatChange
 TEST_F(AnimationTest, APictureKeptOverMissedRetracesAndAnUnchangedFrame) {
     const emu::Picture first = picture({{5, 5, 1}}), second = picture({{5, 5, 1}, {300, 190, 2}});
     native::AnimationWriter writer;
-    ASSERT_TRUE(writer.open(path())) << writer.error();
+    ASSERT_TRUE(open(writer)) << writer.error();
     ASSERT_TRUE(writer.add(first, 10));
     ASSERT_TRUE(writer.add(second, 11));  // shown from 11 until 15 and on
     ASSERT_TRUE(writer.add(second, 15));
@@ -136,7 +143,7 @@ TEST_F(AnimationTest, NewColoursRedrawTheWholeScreen) {
     reds[1] = {255, 0, 0};
     const emu::Picture grey = picture({{5, 5, 1}}), red = picture({{5, 5, 1}}, reds);
     native::AnimationWriter writer;
-    ASSERT_TRUE(writer.open(path())) << writer.error();
+    ASSERT_TRUE(open(writer)) << writer.error();
     ASSERT_TRUE(writer.add(grey, 0));
     ASSERT_TRUE(writer.add(red, 2));
     ASSERT_TRUE(writer.add(grey, 4));
@@ -153,7 +160,7 @@ TEST_F(AnimationTest, NewColoursRedrawTheWholeScreen) {
 
 TEST_F(AnimationTest, ARunWithoutAFrameGivesOneBlackPicture) {
     native::AnimationWriter writer;
-    ASSERT_TRUE(writer.open(path())) << writer.error();
+    ASSERT_TRUE(open(writer)) << writer.error();
     ASSERT_TRUE(writer.finish()) << writer.error();
     const ts::Gif gif = ts::readGif(path());
     ASSERT_TRUE(gif.ok) << gif.error;
@@ -164,10 +171,17 @@ TEST_F(AnimationTest, ARunWithoutAFrameGivesOneBlackPicture) {
     EXPECT_EQ(gif.frames[0].colours[0], (std::array<uint8_t, 3>{0, 0, 0}));
 }
 
-TEST_F(AnimationTest, AFileThatCannotBeWritten) {
+// A write that fails is an error with its reason, not giflib's bare "Failed
+// to write to given file".
+TEST_F(AnimationTest, AFileThatCannotBeWrittenSaysWhy) {
     native::AnimationWriter writer;
-    EXPECT_FALSE(writer.open((folder / "missing" / "run.gif").string()));
-    EXPECT_NE(writer.error().find("cannot write"), std::string::npos) << writer.error();
+    ASSERT_TRUE(writer.open(::open("/dev/full", O_WRONLY | O_CLOEXEC), "/dev/full"));
+    emu::Picture picture;
+    picture.palette = greys();
+    for (uint64_t retrace = 0; retrace < 100 && writer.add(picture, retrace); ++retrace)
+        picture.index[retrace] = static_cast<uint8_t>(retrace);
+    EXPECT_FALSE(writer.finish());
+    EXPECT_EQ(writer.error(), "cannot write the animation /dev/full: " + std::string(std::strerror(ENOSPC)));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -374,7 +375,7 @@ TEST(CaptureRun, BadCommandLinesAndScriptsAreRefusedWithStatus2) {
     struct Case {
         std::vector<std::string> args;
         const char* inError;
-        bool usage;  // the usage follows an error on the command line
+        bool usage;  // an error on the command line: where the usage is follows it
     };
     const Case cases[] = {
         {{"0.05"}, "--out", true},
@@ -401,21 +402,37 @@ TEST(CaptureRun, BadCommandLinesAndScriptsAreRefusedWithStatus2) {
         EXPECT_EQ(r.status, 2);
         EXPECT_NE(r.err.find(c.inError), std::string::npos);
         EXPECT_LT(r.err.size(), 2000u);
-        EXPECT_EQ(r.err.find("usage: zol3d-capture") != std::string::npos, c.usage);
+        EXPECT_EQ(r.err.find("usage: zol3d-capture"), std::string::npos) << "the whole usage";
+        const std::string tryLine = "\nTry 'zol3d-capture --help' for more information.\n";
+        const bool endsWithTry = r.err.size() > tryLine.size() && r.err.ends_with(tryLine);
+        EXPECT_EQ(endsWithTry, c.usage);
+        // One line of its own before it, or the one line alone.
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), c.usage ? 2 : 1);
         EXPECT_TRUE(r.out.empty());
         EXPECT_FALSE(ts::fileExists(dir + "/frames.tsv"));
     }
 }
 
-TEST(CaptureRun, ASummaryThatCannotBeWrittenFails) {
+// Standard output full: the summary, the usage of --help and the version
+// line are each status 1 with a message.
+TEST(CaptureRun, StandardOutputThatCannotBeWrittenFails) {
     const std::string dir = ts::makeTempDir("full");
-    pid_t pid = ts::spawn({capture, "--out", dir, "0.05"}, {}, "/dev/full", dir + "/err");
-    ASSERT_GT(pid, 0);
-    int status = 0;
-    ASSERT_TRUE(ts::waitFor(pid, std::chrono::seconds(60), status));
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1);
-    EXPECT_NE(ts::readText(dir + "/err").find("cannot write the summary"), std::string::npos);
+    const std::vector<std::vector<std::string>> commands{{"--out", dir, "0.05"}, {"--help"}, {"--version"}};
+    const char* const messages[] = {"cannot write the summary to standard output: No space left on device",
+                                    "cannot write to standard output: No space left on device",
+                                    "cannot write to standard output: No space left on device"};
+    for (size_t i = 0; i < commands.size(); ++i) {
+        SCOPED_TRACE(commands[i][0]);
+        std::vector<std::string> argv{capture};
+        argv.insert(argv.end(), commands[i].begin(), commands[i].end());
+        pid_t pid = ts::spawn(argv, {}, "/dev/full", dir + "/err");
+        ASSERT_GT(pid, 0);
+        int status = 0;
+        ASSERT_TRUE(ts::waitFor(pid, std::chrono::seconds(60), status));
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+        EXPECT_NE(ts::readText(dir + "/err").find(messages[i]), std::string::npos) << ts::readText(dir + "/err");
+    }
 }
 
 TEST(CaptureRun, EarlierPicturesInTheFolderAreRemoved) {

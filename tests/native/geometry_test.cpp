@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -53,7 +54,17 @@ TEST(WindowGeometry, NearestNeighbourCoversEverySourcePixelInOrder) {
         EXPECT_EQ(expected, 319);
     }
     EXPECT_EQ(native::sourceIndex(479, 480, 200), 199);
-    EXPECT_EQ(native::sourceIndex(5, 6, 5), 4);  // 6 rows showing 5: the last one doubled
+    // The source pixel under the middle of each destination pixel: of 6
+    // rows showing 5, the middle one doubled; of 2 showing 4, the second
+    // and the fourth.
+    const int sixOfFive[] = {0, 1, 2, 2, 3, 4};
+    for (int d = 0; d < 6; ++d) EXPECT_EQ(native::sourceIndex(d, 6, 5), sixOfFive[d]) << d;
+    EXPECT_EQ(native::sourceIndex(0, 2, 4), 1);
+    EXPECT_EQ(native::sourceIndex(1, 2, 4), 3);
+    // Exact in whole numbers where floating point would not be: a window of
+    // 65535 showing 320 columns.
+    EXPECT_EQ(native::sourceIndex(65534, 65535, 320), 319);
+    EXPECT_EQ(native::sourceIndex(32767, 65535, 320), 160);
 }
 
 TEST(WindowGeometry, PointerMapsOntoTheDriverRange) {
@@ -115,6 +126,23 @@ TEST(WindowGeometry, ChangedAreaIsTheBoundingBoxOfTheDifferingPixels) {
 const std::pair<int, int> windowSizes[] = {{640, 480}, {800, 400},  {500, 600}, {641, 479}, {1279, 721},
                                            {320, 200}, {319, 239}, {4, 3},     {1, 1},     {2000, 20}};
 
+// A window and the part of it drawn: all of it, or a part as of a window
+// partly off the screen, larger than the screen, over the picture's edges.
+struct Viewed {
+    int w, h;
+    Rect view;
+};
+std::vector<Viewed> viewedWindows() {
+    std::vector<Viewed> all;
+    for (auto [w, h] : windowSizes) all.push_back({w, h, Rect{0, 0, w, h}});
+    all.push_back({800, 400, Rect{100, 50, 300, 200}});      // over the left bar's edge
+    all.push_back({640, 480, Rect{600, 0, 40, 480}});        // the last columns
+    all.push_back({65535, 65535, Rect{32000, 8000, 640, 480}});  // across the top bar's edge at row 8192
+    all.push_back({65535, 65535, Rect{0, 0, 2048, 1536}});        // all letterbox
+    all.push_back({65535, 40000, Rect{63487, 38464, 2048, 1536}});  // the bottom right corner
+    return all;
+}
+
 // A picture in which neighbouring pixels differ, each index its own colour.
 std::vector<uint8_t> testPicture() {
     std::vector<uint8_t> source(320 * 200);
@@ -146,20 +174,26 @@ struct Buffer {
 TEST(WindowGeometry, ScaledPictureShowsTheNearestSourcePixelAndBlackBars) {
     const std::vector<uint8_t> source = testPicture();
     const Colours colours;
-    for (auto [w, h] : windowSizes) {
-        SCOPED_TRACE(testing::Message() << w << " x " << h);
-        const native::ScaleTables t = native::scaleTables(w, h, 320, 200);
-        ASSERT_TRUE(t.fits(w, h, 320, 200));
-        Buffer buffer(w, h);
+    for (const Viewed& c : viewedWindows()) {
+        const Rect& v = c.view;
+        SCOPED_TRACE(testing::Message() << c.w << " x " << c.h << ", view " << v.x << "," << v.y << " " << v.w << "x"
+                                        << v.h);
+        const native::ScaleTables t = native::scaleTables(c.w, c.h, 320, 200, v);
+        ASSERT_TRUE(t.fits(c.w, c.h, v, 320, 200));
+        // Nothing longer than the view and the source.
+        EXPECT_LE(t.column.size(), static_cast<size_t>(v.w));
+        EXPECT_LE(t.row.size(), static_cast<size_t>(v.h));
+        Buffer buffer(v.w, v.h);
         const Buffer untouched = buffer;
         native::drawScaled(source.data(), colours.of, black, t, buffer.bytes(), buffer.pitch());
-        const Rect r = native::pictureRect(w, h);
+        const Rect r = native::pictureRect(c.w, c.h);
         size_t wrong = 0;
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < buffer.stride; ++x) {
-                const size_t i = static_cast<size_t>(y) * buffer.stride + x;
+        for (int by = 0; by < v.h; ++by)
+            for (int bx = 0; bx < buffer.stride; ++bx) {
+                const size_t i = static_cast<size_t>(by) * buffer.stride + bx;
                 uint32_t expected = untouched.pixels[i];
-                if (x < w) {
+                if (bx < v.w) {
+                    const int x = v.x + bx, y = v.y + by;
                     const bool inside = x >= r.x && x < r.x + r.w && y >= r.y && y < r.y + r.h;
                     expected = inside ? colours.of[source[native::sourceIndex(y - r.y, r.h, 200) * 320 +
                                                           native::sourceIndex(x - r.x, r.w, 320)]]
@@ -171,21 +205,49 @@ TEST(WindowGeometry, ScaledPictureShowsTheNearestSourcePixelAndBlackBars) {
     }
 }
 
+// The same drawing in pixels of 8 and 16 bits: the colours cut to them.
+TEST(WindowGeometry, NarrowPixelsGetTheColoursCutToTheirSize) {
+    const std::vector<uint8_t> source = testPicture();
+    const Colours colours;
+    const native::ScaleTables t = native::scaleTables(800, 400, 320, 200, Rect{100, 10, 500, 300});
+    std::vector<uint32_t> wide(500 * 300);
+    native::drawScaled(source.data(), colours.of, black, t, reinterpret_cast<uint8_t*>(wide.data()), 500 * 4);
+    std::vector<uint16_t> half(502 * 300);
+    native::drawScaled<uint16_t>(source.data(), colours.of, black, t, reinterpret_cast<uint8_t*>(half.data()), 502 * 2);
+    std::vector<uint8_t> byte(504 * 300);
+    native::drawScaled<uint8_t>(source.data(), colours.of, black, t, byte.data(), 504);
+    size_t wrong = 0;
+    for (int y = 0; y < 300; ++y)
+        for (int x = 0; x < 500; ++x) {
+            const uint32_t w = wide[y * 500 + x];
+            wrong += half[y * 502 + x] != static_cast<uint16_t>(w);
+            wrong += byte[y * 504 + x] != static_cast<uint8_t>(w);
+        }
+    EXPECT_EQ(wrong, 0u);
+}
+
 TEST(WindowGeometry, WindowAreaOfSourcePixelsIsExactlyTheWindowPixelsShowingThem) {
-    for (auto [w, h] : windowSizes) {
-        SCOPED_TRACE(testing::Message() << w << " x " << h);
-        const native::ScaleTables t = native::scaleTables(w, h, 320, 200);
-        const Rect r = t.picture;
+    for (const Viewed& c : viewedWindows()) {
+        const Rect& v = c.view;
+        SCOPED_TRACE(testing::Message() << c.w << " x " << c.h << ", view " << v.x << "," << v.y << " " << v.w << "x"
+                                        << v.h);
+        const native::ScaleTables t = native::scaleTables(c.w, c.h, 320, 200, v);
+        const Rect shown = native::intersection(t.picture, v);
         for (const Rect& from : {Rect{0, 0, 1, 1}, Rect{319, 199, 1, 1}, Rect{17, 33, 150, 101}, Rect{0, 0, 320, 200},
                                  Rect{100, 0, 1, 200}}) {
-            int x0 = w, y0 = h, x1 = -1, y1 = -1;
-            for (int y = r.y; y < r.y + r.h; ++y)
-                for (int x = r.x; x < r.x + r.w; ++x) {
-                    const int sx = native::sourceIndex(x - r.x, r.w, 320), sy = native::sourceIndex(y - r.y, r.h, 200);
-                    if (sx < from.x || sx >= from.x + from.w || sy < from.y || sy >= from.y + from.h) continue;
-                    x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
-                }
-            const Rect expected = x1 >= 0 ? Rect{x0, y0, x1 - x0 + 1, y1 - y0 + 1} : Rect{};
+            // The bounding box of the window pixels in the view that show a
+            // source pixel of `from`.
+            int x0 = INT32_MAX, y0 = INT32_MAX, x1 = -1, y1 = -1;
+            const Rect& r = t.picture;
+            for (int x = shown.x; x < shown.x + shown.w; ++x) {
+                const int sx = native::sourceIndex(x - r.x, r.w, 320);
+                if (sx >= from.x && sx < from.x + from.w) x0 = std::min(x0, x), x1 = std::max(x1, x);
+            }
+            for (int y = shown.y; y < shown.y + shown.h; ++y) {
+                const int sy = native::sourceIndex(y - r.y, r.h, 200);
+                if (sy >= from.y && sy < from.y + from.h) y0 = std::min(y0, y), y1 = std::max(y1, y);
+            }
+            const Rect expected = x1 >= 0 && y1 >= 0 ? Rect{x0, y0, x1 - x0 + 1, y1 - y0 + 1} : Rect{};
             EXPECT_EQ(native::windowArea(t, from), expected)
                 << "source area " << from.x << "," << from.y << " " << from.w << "x" << from.h;
         }
@@ -207,10 +269,12 @@ TEST(WindowGeometry, DrawingTheChangedPixelsGivesTheDrawingOfTheNewPicture) {
     const Rect changed = native::changedArea(after.data(), before.data(), 320, 200);
     ASSERT_EQ(changed, (Rect{0, 0, 320, 200}));
     const Rect inner = native::changedArea(after.data() + 320, before.data() + 320, 320, 198);
-    for (auto [w, h] : windowSizes) {
-        SCOPED_TRACE(testing::Message() << w << " x " << h);
-        const native::ScaleTables t = native::scaleTables(w, h, 320, 200);
-        Buffer expected(w, h), buffer(w, h);
+    for (const Viewed& c : viewedWindows()) {
+        const Rect& v = c.view;
+        SCOPED_TRACE(testing::Message() << c.w << " x " << c.h << ", view " << v.x << "," << v.y << " " << v.w << "x"
+                                        << v.h);
+        const native::ScaleTables t = native::scaleTables(c.w, c.h, 320, 200, v);
+        Buffer expected(v.w, v.h), buffer(v.w, v.h);
         native::drawScaled(after.data(), colours.of, black, t, expected.bytes(), expected.pitch());
         native::drawScaled(before.data(), colours.of, black, t, buffer.bytes(), buffer.pitch());
         native::drawChanged(after.data(), before.data(), colours.of, t, buffer.bytes(), buffer.pitch(), changed);
@@ -218,7 +282,7 @@ TEST(WindowGeometry, DrawingTheChangedPixelsGivesTheDrawingOfTheNewPicture) {
         // Changes within a part of the picture, drawn from that part only.
         std::vector<uint8_t> middle = before;
         std::copy(after.begin() + 320, after.end() - 320, middle.begin() + 320);
-        Buffer part(w, h), partExpected(w, h);
+        Buffer part(v.w, v.h), partExpected(v.w, v.h);
         native::drawScaled(before.data(), colours.of, black, t, part.bytes(), part.pitch());
         native::drawScaled(middle.data(), colours.of, black, t, partExpected.bytes(), partExpected.pitch());
         native::drawChanged(middle.data(), before.data(), colours.of, t, part.bytes(), part.pitch(),

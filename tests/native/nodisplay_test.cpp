@@ -15,3 +15,13 @@ TEST(WindowWithoutDisplay, FailsWithStatus1AndSaysWhy) {
         EXPECT_TRUE(r.out.empty()) << r.out;
     }
 }
+
+TEST(WindowWithoutDisplay, OnlyItsOwnMessageReachesStandardError) {
+    // Without XDG_RUNTIME_DIR the Wayland library that SDL tries first
+    // complains on standard error; zol3d's message says the same, alone.
+    const ts::Result r = ts::run({ZOL3D_WINDOW, "0.05"},
+                                 {{}, {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "COMSPEC", "XDG_RUNTIME_DIR"}});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.rfind("zol3d: no display", 0), 0u) << r.err;
+    EXPECT_EQ(r.err.find("XDG_RUNTIME_DIR"), std::string::npos) << r.err;
+}

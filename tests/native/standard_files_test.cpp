@@ -1,7 +1,8 @@
 // The standard descriptors of zol3d and zol3d-capture: each program starts
 // with 0, 1 and 2 open (on /dev/null where they were closed), so that what
 // it opens later (the X connection, frames.tsv) cannot take their place;
-// and a write to a closed pipe fails instead of killing zol3d. zol3d runs
+// a write to a closed pipe fails instead of killing zol3d; and zol3d's
+// --help and --version that cannot be written end with status 1. zol3d runs
 // with SDL's dummy video driver and the refused argument 0.3, so it goes
 // straight to the exit sequence and writes ZOL.COM's note on standard
 // output, then waits for a key that never comes, until the test ends it.
@@ -99,3 +100,21 @@ TEST(BrokenPipe, NoteToAClosedPipeIsNoEnd) {
 }
 
 }  // namespace
+
+// zol3d's --help and --version onto a full device: the write fails, and
+// that is status 1 with a message, not a silent 0 (zol3d-capture's are
+// tested with its other outputs).
+TEST(FullOutput, HelpAndVersionThatCannotBeWrittenEndWithStatus1) {
+    for (const char* option : {"--help", "--version"}) {
+        SCOPED_TRACE(option);
+        const std::string dir = ts::makeTempDir("full");
+        pid_t pid = ts::spawn({zol3d, option}, headless, "/dev/full", dir + "/err");
+        ASSERT_GT(pid, 0);
+        int status = 0;
+        ASSERT_TRUE(ts::waitFor(pid, ts::Seconds(20), status));
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+        EXPECT_NE(ts::readText(dir + "/err").find("zol3d: cannot write to standard output: No space left on device"),
+                  std::string::npos)
+            << ts::readText(dir + "/err");
+    }
+}

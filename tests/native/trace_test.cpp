@@ -58,9 +58,60 @@ TEST(TraceLines, SequencerAndCrtcByIndexAndByWord) {
         {Event::outWord(crtcIndexPort, setting(crtcStartAddressLow, 0x90)), "out 3D4h CRTC 0Dh Start Address Low = 90h"},
         {Event::outWord(crtcIndexPort, setting(crtcStartAddressHigh, 0x7E)),
          "out 3D4h CRTC 0Ch Start Address High = 7Eh (start address 7E90h)"},
-        {Event::outWord(crtcIndexPort, setting(0x01, 0x4F)), "out 3D4h CRTC 01h = 4Fh"},
+        {Event::outWord(crtcIndexPort, setting(0x05, 0x81)), "out 3D4h CRTC 05h = 81h"},
         // The index stays where the word write left it.
-        {Event::outByte(crtcDataPort, 0x50), "out 3D5h CRTC 01h = 50h"},
+        {Event::outByte(crtcDataPort, 0x80), "out 3D5h CRTC 05h = 80h"},
+    });
+}
+
+// The registers of the text mode by their names, the indices as the VGA's
+// documentation gives them.
+TEST(TraceLines, TextModeRegistersByName) {
+    expectLines({
+        {Event::outWord(0x3D4, 0x4F01), "out 3D4h CRTC 01h Horizontal Display End = 4Fh"},
+        {Event::outWord(0x3D4, 0x0D0A), "out 3D4h CRTC 0Ah Cursor Start = 0Dh"},
+        {Event::outWord(0x3D4, 0x0E0B), "out 3D4h CRTC 0Bh Cursor End = 0Eh"},
+        {Event::outWord(0x3D4, 0x070E), "out 3D4h CRTC 0Eh Cursor Location High = 07h"},
+        {Event::outWord(0x3D4, 0x800F), "out 3D4h CRTC 0Fh Cursor Location Low = 80h"},
+        {Event::outWord(0x3D4, 0x8F12), "out 3D4h CRTC 12h Vertical Display End = 8Fh"},
+        {Event::outWord(0x3D4, 0xFF18), "out 3D4h CRTC 18h Line Compare = FFh"},
+        {Event::outWord(0x3D4, 0x4F09), "out 3D4h CRTC 09h Maximum Scan Line = 4Fh"},
+        {Event::outWord(0x3C4, 0x0001), "out 3C4h Sequencer 01h Clocking Mode = 00h"},
+        {Event::outWord(0x3C4, 0x0003), "out 3C4h Sequencer 03h Character Map Select = 00h"},
+        {Event::outByte(0x3C0, 0x30), "out 3C0h Attribute index = 30h: 10h Mode Control, display on"},
+        {Event::outByte(0x3C0, 0x0C), "out 3C0h Attribute 10h Mode Control = 0Ch"},
+        {Event::outByte(0x3C0, 0x34), "out 3C0h Attribute index = 34h: 14h Colour Select, display on"},
+        {Event::outByte(0x3C0, 0x00), "out 3C0h Attribute 14h Colour Select = 00h"},
+    });
+}
+
+// The decoder follows the adapter's own rules where a program strays from
+// what this one does: the index bits the Sequencer and the CRTC ignore, a
+// word write to a port that is not an index port, a mode call the BIOS
+// does not model.
+TEST(TraceLines, FollowsTheAdaptersRules) {
+    expectLines({
+        {Event::setVideoMode(biosGraphicsMode), "int 10h set video mode 13h (320 x 200, 256 colours)"},
+        // Sequencer indices use three bits, the CRTC's five.
+        {Event::outByte(0x3C4, 0x0A), "out 3C4h Sequencer index = 0Ah: 02h Map Mask"},
+        {Event::outByte(0x3C5, 0x01), "out 3C5h Sequencer 02h Map Mask = 01h (plane 0)"},
+        {Event::outWord(0x3C4, 0x060C), "out 3C4h Sequencer 0Ch: 04h Memory Mode = 06h (chain-4 off, odd/even off, "
+                                        "extended memory)"},
+        {Event::storeByte(0x0001, 0x21), "store byte at 0001h = 21h: page 0 row 0, x 4 (plane 0)"},
+        {Event::outWord(0x3D4, 0x122C), "out 3D4h CRTC 2Ch: 0Ch Start Address High = 12h (start address 1200h)"},
+        {Event::inByte(0x3D5, 0x12), "in 3D5h CRTC 0Ch Start Address High = 12h (start address 1200h)"},
+        {Event::outByte(0x3D4, 0x33), "out 3D4h CRTC index = 33h: 13h Offset"},
+        // A word to the DAC's write index: the index, then red of that entry.
+        {Event::outWord(0x3C8, 0x2A01), "out 3C8h word = 2A01h"},
+        {Event::outByte(0x3C9, 0x3F), "out 3C9h DAC data = 3Fh (entry 1 green)"},
+        // Every mode call leaves the attribute flip-flop at its index, one
+        // the BIOS does not model too.
+        {Event::outByte(0x3C0, 0x33), "out 3C0h Attribute index = 33h: 13h Horizontal PEL Panning, display on"},
+        {Event::setVideoMode(0x12), "int 10h set video mode 12h"},
+        {Event::outByte(0x3C0, 0x31), "out 3C0h Attribute index = 31h: 11h Overscan Colour, display on"},
+        // Reads of 3C0h and 3C1h leave it where it is.
+        {Event::inByte(0x3C1, 0x00), "in 3C1h = 00h"},
+        {Event::outByte(0x3C0, 0x02), "out 3C0h Attribute 11h Overscan Colour = 02h"},
     });
 }
 

@@ -112,7 +112,7 @@ ts::Result runWithoutDisplay(std::vector<std::string> args) {
 TEST(WindowOptionsRun, HelpAndVersionEndAtOnce) {
     ts::Result r = runWithoutDisplay({"--version"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "zol3d " ZOL_EXPECTED_VERSION "\n");
+    EXPECT_EQ(r.out, "zol3d " ZOL_EXPECTED_VERSION "\n" ZOL_EXPECTED_LICENCE "\n");
     EXPECT_EQ(r.err, "");
     r = runWithoutDisplay({"--scale", "3", "--help", "0.05"});
     EXPECT_EQ(r.status, 0);
@@ -120,14 +120,17 @@ TEST(WindowOptionsRun, HelpAndVersionEndAtOnce) {
     EXPECT_EQ(r.err, "");
 }
 
-TEST(WindowOptionsRun, AWrongOptionEndsWithStatus2) {
+TEST(WindowOptionsRun, AWrongOptionGivesOneLineAndWhereHelpIsWithStatus2) {
     for (const std::vector<std::string>& args : {std::vector<std::string>{"--scale", "9", "0.05"},
                                                  std::vector<std::string>{"--fullscreen", "--scale"}}) {
         SCOPED_TRACE(testing::PrintToString(args));
         const ts::Result r = runWithoutDisplay(args);
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(r.err.rfind("zol3d: --scale needs a number from 1 to 8", 0), 0u) << r.err;
-        EXPECT_NE(r.err.find("usage: zol3d"), std::string::npos);
+        // That line, and the one that tells where the usage is.
+        const size_t end = r.err.find('\n');
+        ASSERT_NE(end, std::string::npos);
+        EXPECT_EQ(r.err.substr(end + 1), "Try 'zol3d --help' for more information.\n");
         EXPECT_EQ(r.out, "");
     }
 }

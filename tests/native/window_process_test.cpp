@@ -1,10 +1,13 @@
 // zol3d on a private Xvfb where the X connection is the point: with a
 // standard descriptor closed at start the connection must not take its
-// place (ZOL.COM's note, written on standard output, would go into it), and
-// a signal that ends the program while the window is open closes the
-// window first.
+// place (ZOL.COM's note, written on standard output, would go into it), a
+// signal that ends the program while the window is open closes the window
+// first, and ends it as well while the server does not answer.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <chrono>
 #include <csignal>
 #include <string>
 
@@ -77,6 +80,29 @@ TEST_P(SignalWhileShown, ClosesTheWindowAndEndsByTheSignal) {
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == GetParam()) << status;
     EXPECT_NE(xdotool({"getwindowname", window}).status, 0) << "the window is still there";
     EXPECT_EQ(terminal.settings().c_lflag, before.c_lflag);
+}
+
+// With the X server stopped, as a stalled remote display would be, the
+// window cannot be closed: the signal still ends the program, by itself,
+// within about a second, the window left to the server.
+TEST_P(SignalWhileShown, EndsByTheSignalWhileTheServerDoesNotAnswer) {
+    const rlimit noCore{0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);  // SIGQUIT would write one
+    pid_t pid = ts::spawn({zol3d, "0.05"}, display(), dir_ + "/out", dir_ + "/err");
+    ASSERT_GT(pid, 0);
+    const ts::Result search = xdotool({"search", "--sync", "--onlyvisible", "--pid", std::to_string(pid)});
+    ASSERT_FALSE(search.out.empty()) << "no window appeared: " << ts::readText(dir_ + "/err");
+    ASSERT_EQ(kill(x_.pid(), SIGSTOP), 0);
+    const auto sent = std::chrono::steady_clock::now();
+    ASSERT_EQ(kill(pid, GetParam()), 0);
+    int status = 0;
+    const bool ended = ts::waitFor(pid, ts::Seconds(5), status);
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
+    kill(x_.pid(), SIGCONT);
+    if (!ended) ts::stop(pid);
+    ASSERT_TRUE(ended) << "still running 5 s after the signal, with the server stopped";
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == GetParam()) << status;
+    RecordProperty("secondsToEnd", std::to_string(took));
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, SignalWhileShown, testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT),

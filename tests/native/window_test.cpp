@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -56,53 +58,122 @@ private:
 // X errors (a window gone or not yet mapped) make a grab fail, not the test.
 int ignoreXError(Display*, XErrorEvent*) { return 0; }
 
+// What a part of a window shows, as RGB, whatever the visual: through the
+// masks of true and direct colour (each component rounded to 8 bits), or
+// through the window's colour map. `tolerance`: how far a component may be
+// from the colour asked for on a display of fewer than 8 bits a component.
 struct Screenshot {
-    int width = 0, height = 0;
+    native::Rect part;          // in window pixels
     std::vector<uint32_t> rgb;  // 0xRRGGBB
+    int tolerance = 0;
+    int width() const { return part.w; }
+    int height() const { return part.h; }
 };
 
-Screenshot grab(Display* d, Window w) {
+Screenshot grab(Display* d, Window w, native::Rect part = {}) {
     Screenshot s;
     XWindowAttributes a;
     if (!XGetWindowAttributes(d, w, &a) || a.map_state != IsViewable) return s;
-    XImage* image = XGetImage(d, w, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height), AllPlanes,
-                              ZPixmap);
+    if (part.w == 0) part = {0, 0, a.width, a.height};
+    XImage* image = XGetImage(d, w, part.x, part.y, static_cast<unsigned>(part.w), static_cast<unsigned>(part.h),
+                              AllPlanes, ZPixmap);
     if (!image) return s;
-    s.width = a.width;
-    s.height = a.height;
-    s.rgb.resize(static_cast<size_t>(a.width) * a.height);
-    auto channel = [](unsigned long pixel, unsigned long mask) {
-        if (!mask) return 0u;
-        int shift = 0;
-        while (!((mask >> shift) & 1)) ++shift;
-        const unsigned long v = (pixel & mask) >> shift, max = mask >> shift;
-        return static_cast<unsigned>(v * 255 / max);
-    };
-    for (int y = 0; y < a.height; ++y)
-        for (int x = 0; x < a.width; ++x) {
-            const unsigned long p = XGetPixel(image, x, y);
-            s.rgb[static_cast<size_t>(y) * a.width + x] = (channel(p, image->red_mask) << 16) |
-                                                          (channel(p, image->green_mask) << 8) |
-                                                          channel(p, image->blue_mask);
+    s.part = part;
+    s.rgb.resize(static_cast<size_t>(part.w) * part.h);
+    const int c = a.visual->c_class;
+    if (c == TrueColor || c == DirectColor) {
+        auto shiftOf = [](unsigned long mask) {
+            int shift = 0;
+            while (mask && !((mask >> shift) & 1)) ++shift;
+            return shift;
+        };
+        auto channel = [&](unsigned long pixel, unsigned long mask) {
+            if (!mask) return 0u;
+            const int shift = shiftOf(mask);
+            const unsigned long v = (pixel & mask) >> shift, max = mask >> shift;
+            return static_cast<unsigned>((v * 255 + max / 2) / max);
+        };
+        for (unsigned long mask : {a.visual->red_mask, a.visual->green_mask, a.visual->blue_mask}) {
+            const unsigned long max = mask >> shiftOf(mask);
+            if (max && max < 255) s.tolerance = std::max(s.tolerance, static_cast<int>((255 / max + 1) / 2 + 1));
         }
+        for (int y = 0; y < part.h; ++y)
+            for (int x = 0; x < part.w; ++x) {
+                const unsigned long p = XGetPixel(image, x, y);
+                s.rgb[static_cast<size_t>(y) * part.w + x] = (channel(p, image->red_mask) << 16) |
+                                                             (channel(p, image->green_mask) << 8) |
+                                                             channel(p, image->blue_mask);
+            }
+    } else {
+        std::vector<XColor> cells(static_cast<size_t>(a.visual->map_entries));
+        for (size_t i = 0; i < cells.size(); ++i) cells[i].pixel = i;
+        XQueryColors(d, a.colormap, cells.data(), static_cast<int>(cells.size()));
+        for (int y = 0; y < part.h; ++y)
+            for (int x = 0; x < part.w; ++x) {
+                const XColor& cell = cells.at(XGetPixel(image, x, y));
+                const uint32_t r = cell.red >> 8u, g = cell.green >> 8u, b = cell.blue >> 8u;
+                s.rgb[static_cast<size_t>(y) * part.w + x] = (r << 16) | (g << 8) | b;
+            }
+    }
     XDestroyImage(image);
     return s;
 }
 
-// What a window of w x h must show of a picture (320 x 200, or the text
-// screen's 720 x 400): the largest centred 4:3 rectangle, each window pixel
-// the picture pixel at floor(offset * width / rectangle width), likewise
-// for rows; black around.
-std::vector<uint32_t> expectedWindow(const ts::RgbImage& picture, int w, int h) {
+// Which source pixel each window column (or row) of a span shows: the one
+// under its middle, floor((d + 1/2) * source / span), and where that middle
+// lies within 1/16 of a source pixel of the edge between two, either of
+// them, as a renderer's arithmetic may take the other (SDL's in 16.16
+// fixed point, a GPU's in floating point).
+struct Samples {
+    std::vector<int> first, second;
+};
+Samples samples(int from, int count, int span, int source) {
+    Samples s;
+    for (int d = from; d < from + count; ++d) {
+        const int64_t n = (2 * int64_t{d} + 1) * source, q = 2 * int64_t{span};
+        const int k = n < 0 ? -1 : static_cast<int>(n / q);
+        const int64_t rest = n < 0 ? 0 : n % q;
+        s.first.push_back(k);
+        s.second.push_back(rest * 16 < q && k > 0 ? k - 1 : rest * 16 > 15 * q && k + 1 < source ? k + 1 : k);
+    }
+    return s;
+}
+
+// The number of pixels of the shot of a window of w x h that differ from
+// what it must show of a picture (320 x 200, or the text screen's 720 x
+// 400): the largest centred 4:3 rectangle, each pixel of it the source
+// pixel under its middle, black around.
+size_t differingPixels(const Screenshot& shot, const ts::RgbImage& picture, int w, int h) {
     const native::Rect r = native::pictureRect(w, h);
-    std::vector<uint32_t> out(static_cast<size_t>(w) * h, 0);
-    for (int y = r.y; y < r.y + r.h; ++y)
-        for (int x = r.x; x < r.x + r.w; ++x) {
-            const uint8_t* p = picture.at(static_cast<int>(int64_t{x - r.x} * picture.width / r.w),
-                                          static_cast<int>(int64_t{y - r.y} * picture.height / r.h));
-            out[static_cast<size_t>(y) * w + x] = (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
+    const native::Rect& p = shot.part;
+    const Samples columns = samples(p.x - r.x, p.w, r.w, picture.width);
+    const Samples rows = samples(p.y - r.y, p.h, r.h, picture.height);
+    auto near = [&](uint32_t a, uint32_t b) {
+        for (int shift : {16, 8, 0})
+            if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) >
+                shot.tolerance)
+                return false;
+        return true;
+    };
+    auto at = [&](int x, int y) {
+        const uint8_t* c = picture.at(x, y);
+        return (uint32_t{c[0]} << 16) | (uint32_t{c[1]} << 8) | c[2];
+    };
+    size_t differing = 0;
+    for (int y = 0; y < p.h; ++y)
+        for (int x = 0; x < p.w; ++x) {
+            const uint32_t got = shot.rgb[static_cast<size_t>(y) * p.w + x];
+            const int wx = p.x + x, wy = p.y + y;
+            if (wx < r.x || wx >= r.x + r.w || wy < r.y || wy >= r.y + r.h) {
+                differing += !near(got, 0);
+                continue;
+            }
+            bool matches = false;
+            for (int sy : {rows.first[y], rows.second[y]})
+                for (int sx : {columns.first[x], columns.second[x]}) matches = matches || near(got, at(sx, sy));
+            differing += !matches;
         }
-    return out;
+    return differing;
 }
 
 // A capture of the same program state, after `frames` frames of `script`.
@@ -143,13 +214,27 @@ protected:
     virtual const char* screen() const { return "2048x1536x24"; }
     // An extension the server lacks, if any.
     virtual const char* missingExtension() const { return nullptr; }
+    // The renderer SDL is to use where zol3d draws through SDL, if not its
+    // software one.
+    virtual const char* renderDriver() const { return nullptr; }
 
-    // Starts zol3d with the arguments and waits for its window; stdin from
-    // /dev/null unless stdinFd is given.
-    void launch(int stdinFd = -1, std::vector<std::string> args = {"0.05"}) {
+    ts::Environment environment() const {
+        ts::Environment env{{"DISPLAY=" + x_.name()}, {"COMSPEC", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}};
+        if (renderDriver()) env.set.push_back(std::string("SDL_RENDER_DRIVER=") + renderDriver());
+        else env.unset.push_back("SDL_RENDER_DRIVER");
+        return env;
+    }
+
+    // Starts zol3d with the arguments; stdin from /dev/null unless stdinFd
+    // is given.
+    void start(int stdinFd = -1, std::vector<std::string> args = {"0.05"}) {
         args.insert(args.begin(), zol3d);
-        pid_ = ts::spawn(args, {{"DISPLAY=" + x_.name()}, {"COMSPEC", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}},
-                         dir_ + "/out", dir_ + "/err", stdinFd);
+        pid_ = ts::spawn(args, environment(), dir_ + "/out", dir_ + "/err", stdinFd);
+    }
+
+    // Starts zol3d and waits for its window.
+    void launch(int stdinFd = -1, std::vector<std::string> args = {"0.05"}) {
+        start(stdinFd, std::move(args));
         ASSERT_GT(pid_, 0);
         window_ = findWindow();
         ASSERT_NE(window_, 0u) << "no window of zol3d appeared: " << ts::readText(dir_ + "/err");
@@ -168,26 +253,32 @@ protected:
         return static_cast<Window>(std::strtoul(ts::readText(out).c_str(), nullptr, 10));
     }
 
-    // Waits until the window shows what it must (one of the pictures), or
-    // fails after a while with the number of pixels that differ.
-    void expectWindowShows(const std::vector<ts::RgbImage>& pictures, int w, int h) {
-        std::vector<std::vector<uint32_t>> expected;
-        for (const ts::RgbImage& picture : pictures) {
-            ASSERT_TRUE(picture.ok());
-            expected.push_back(expectedWindow(picture, w, h));
-        }
+    // Waits until the window, at w x h, shows what it must (one of the
+    // pictures) in `part` (all of it if none), or fails after a while with
+    // the number of pixels that differ. `check` runs between the tries.
+    void expectWindowShows(const std::vector<ts::RgbImage>& pictures, int w, int h, native::Rect part = {},
+                           const std::function<void()>& check = {}) {
+        for (const ts::RgbImage& picture : pictures) ASSERT_TRUE(picture.ok());
         const auto deadline = std::chrono::steady_clock::now() + 20s;
         size_t differing = 0;
         int lastW = 0, lastH = 0;
         while (std::chrono::steady_clock::now() < deadline) {
-            const Screenshot s = grab(d_, window_);
-            lastW = s.width;
-            lastH = s.height;
-            if (s.width == w && s.height == h) {
-                for (const std::vector<uint32_t>& e : expected) {
-                    differing = 0;
-                    for (size_t i = 0; i < e.size(); ++i) differing += s.rgb[i] != e[i];
-                    if (differing == 0) return;
+            if (check) {
+                check();
+                if (testing::Test::HasFatalFailure()) return;
+            }
+            XWindowAttributes a;
+            if (XGetWindowAttributes(d_, window_, &a)) {
+                lastW = a.width;
+                lastH = a.height;
+            }
+            if (lastW == w && lastH == h) {
+                const Screenshot s = grab(d_, window_, part);
+                if (s.width() > 0) {
+                    for (const ts::RgbImage& picture : pictures) {
+                        differing = differingPixels(s, picture, w, h);
+                        if (differing == 0) return;
+                    }
                 }
             }
             std::this_thread::sleep_for(20ms);
@@ -195,8 +286,9 @@ protected:
         FAIL() << "the window (" << lastW << " x " << lastH << ") never showed the picture at " << w << " x " << h
                << "; " << differing << " pixels differed last";
     }
-    void expectWindowShows(const ts::RgbImage& picture, int w, int h) {
-        expectWindowShows(std::vector<ts::RgbImage>{picture}, w, h);
+    void expectWindowShows(const ts::RgbImage& picture, int w, int h, native::Rect part = {},
+                           const std::function<void()>& check = {}) {
+        expectWindowShows(std::vector<ts::RgbImage>{picture}, w, h, part, check);
     }
 
     // The window gone, within a while.
@@ -235,6 +327,15 @@ protected:
         int status = 0;
         ASSERT_GT(typist, 0);
         if (!ts::waitFor(typist, 20s, status)) ts::stop(typist);
+    }
+
+    // The most memory zol3d has held (VmHWM), in KiB.
+    long peakMemoryKiB() const {
+        std::istringstream status(ts::readText("/proc/" + std::to_string(pid_) + "/status"));
+        std::string line;
+        while (std::getline(status, line))
+            if (line.rfind("VmHWM:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+        return -1;
     }
 
     double cpuSeconds() {
@@ -299,7 +400,7 @@ protected:
         bool covered = false;
         while (!covered && std::chrono::steady_clock::now() < deadline) {
             const Screenshot s = grab(d_, DefaultRootWindow(d_));
-            covered = s.width > left + 200 && s.rgb[static_cast<size_t>(top + 150) * s.width + left + 200] == 0xFFFFFF;
+            covered = s.width() > left + 200 && s.rgb[static_cast<size_t>(top + 150) * s.width() + left + 200] == 0xFFFFFF;
             if (!covered) std::this_thread::sleep_for(20ms);
         }
         ASSERT_TRUE(covered);
@@ -346,6 +447,51 @@ protected:
         expectWindowShows(capturePicture("3 mouse 272 50\n5 mouse 680 150\n7 mouse 0 190\n9 mouse 0 190 left\n", 60),
                           800, 400);
         endsWithTheNoteAndAKey(800, 400);
+    }
+
+    // A window made far larger than the screen (65535 x 65535, the largest
+    // X has, as `xdotool windowsize` makes it): zol3d's memory stays bounded
+    // while it draws, and a signal still ends it.
+    // The pointer held by the test's own client, so that a window that comes
+    // to lie under it gets no crossing or motion event (the logo would turn).
+    void keepThePointer() {
+        ASSERT_EQ(XGrabPointer(d_, DefaultRootWindow(d_), False, PointerMotionMask | EnterWindowMask | LeaveWindowMask,
+                               GrabModeAsync, GrabModeAsync, None, None, CurrentTime),
+                  GrabSuccess);
+        XSync(d_, False);
+    }
+
+    std::function<void()> memoryStaysBounded() {
+        return [this] {
+            const long peak = peakMemoryKiB();
+            if (peak > 512 * 1024) kill(pid_, SIGKILL);  // before it takes the machine's memory
+            ASSERT_LT(peak, 128 * 1024) << "KiB at the most (VmHWM)";
+        };
+    }
+    void endsByTerm() {
+        ASSERT_EQ(kill(pid_, SIGTERM), 0);
+        int status = 0;
+        ASSERT_TRUE(ts::waitFor(pid_, 5s, status)) << "still running 5 s after SIGTERM";
+        pid_ = -1;
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    }
+
+    // Another client destroys the window (as `xdotool windowclose` does), in
+    // the logo and in the final key wait: that is the window closed, status
+    // 0 at once, no X error.
+    void endsAtOnceWhenAnotherClientDestroysTheWindow() {
+        for (const char* step : {"0.05", "0.3"}) {
+            SCOPED_TRACE(step);
+            ASSERT_NO_FATAL_FAILURE(launch(-1, {step}));
+            if (std::string(step) == "0.3") expectWindowShows(textScreens(), 640, 480);
+            else expectWindowShows(capturePicture("", 2), 640, 480);
+            pid_t closer = ts::spawn({"xdotool", "windowclose", std::to_string(window_)}, {{"DISPLAY=" + x_.name()}, {}},
+                                     dir_ + "/close", dir_ + "/close-err");
+            int status = 0;
+            ASSERT_TRUE(closer > 0 && ts::waitFor(closer, 20s, status));
+            EXPECT_EQ(waitForExit(), 0) << ts::readText(dir_ + "/err");
+            EXPECT_EQ(ts::readText(dir_ + "/err"), "");
+        }
     }
 
     XServer x_;
@@ -435,12 +581,62 @@ TEST_F(ZolWindow, ScaleSetsTheWindowSizeAndTheStepReachesTheProgramUntouched) {
     }
 }
 
-// A server without MIT-SHM, where the window presents through SDL's window
-// surface instead of a shared image of its own: the same pictures.
+TEST_F(ZolWindow, EndsAtOnceWhenAnotherClientDestroysTheWindow) { endsAtOnceWhenAnotherClientDestroysTheWindow(); }
+
+// Of a window larger than the screen, zol3d draws the part the screen shows,
+// from an image no larger than the screen, and draws it again as the window
+// moves: the largest window X has, 65535 x 65535, with the top edge of the
+// picture on the middle of the screen, then one of 65535 x 40000 with the
+// left edge there (X places a window no further than 32768 pixels left of
+// or above the screen).
+TEST_F(ZolWindow, AWindowLargerThanTheScreenIsDrawnWhereTheScreenShowsIt) {
+    ASSERT_NO_FATAL_FAILURE(launch());
+    const ts::RgbImage picture = capturePicture("", 2);
+    expectWindowShows(picture, 640, 480);
+    struct Place {
+        const char* what;
+        int w, h;
+        int x, y;  // the window pixel on the screen's top left one
+    };
+    ASSERT_NO_FATAL_FAILURE(keepThePointer());
+    const native::Rect square = native::pictureRect(65535, 65535);  // 65535 x 49151 from row 8192
+    const native::Rect wide = native::pictureRect(65535, 40000);    // 53333 x 40000 from column 6101
+    for (const Place& p : {Place{"top edge", 65535, 65535, square.x + square.w / 2 - 1024, square.y - 768},
+                           Place{"left edge", 65535, 40000, wide.x - 1024, wide.y + wide.h / 2 - 768}}) {
+        SCOPED_TRACE(p.what);
+        XMoveResizeWindow(d_, window_, -p.x, -p.y, static_cast<unsigned>(p.w), static_cast<unsigned>(p.h));
+        XSync(d_, False);
+        expectWindowShows(picture, p.w, p.h, native::Rect{p.x, p.y, 2048, 1536}, memoryStaysBounded());
+    }
+    RecordProperty("peakKiB", std::to_string(peakMemoryKiB()));
+    endsByTerm();
+}
+
+// A server without MIT-SHM, where the window presents through SDL's
+// renderer (its software one) instead of a shared image of its own: the
+// same pictures.
 class ZolWindowWithoutSharedMemory : public ZolWindow {
 protected:
     const char* missingExtension() const override { return "MIT-SHM"; }
 };
+
+// SDL's renderer draws all of the window in a buffer of its size: a window
+// made larger than the screen is made the screen's size again.
+TEST_F(ZolWindowWithoutSharedMemory, AWindowLargerThanTheScreenIsMadeTheScreensSize) {
+    ASSERT_NO_FATAL_FAILURE(launch());
+    const ts::RgbImage picture = capturePicture("", 2);
+    expectWindowShows(picture, 640, 480);
+    ASSERT_NO_FATAL_FAILURE(keepThePointer());
+    XMoveResizeWindow(d_, window_, 0, 0, 65535, 65535);
+    XSync(d_, False);
+    expectWindowShows(picture, 2048, 1536, {}, memoryStaysBounded());
+    RecordProperty("peakKiB", std::to_string(peakMemoryKiB()));
+    endsByTerm();
+}
+
+TEST_F(ZolWindowWithoutSharedMemory, EndsAtOnceWhenAnotherClientDestroysTheWindow) {
+    endsAtOnceWhenAnotherClientDestroysTheWindow();
+}
 
 TEST_F(ZolWindowWithoutSharedMemory, ShowsTheLogoScaledAndLetterboxedAndEndsOnAKey) {
     showsTheLogoScaledAndLetterboxedAndEndsOnAKey();
@@ -449,6 +645,74 @@ TEST_F(ZolWindowWithoutSharedMemory, AnUnchangedPictureIsDrawnAgainWhereTheWindo
     drawsAnUnchangedPictureAgainWhereTheWindowWasCovered();
 }
 TEST_F(ZolWindowWithoutSharedMemory, PointerTurnsAndButtonsZoomTheLogo) { turnsWithThePointerAndZoomsWithTheButtons(); }
+
+// SDL's OpenGL renderer, as SDL_RENDER_DRIVER picks it: the same pictures.
+class ZolWindowThroughOpenGl : public ZolWindowWithoutSharedMemory {
+protected:
+    const char* renderDriver() const override { return "opengl"; }
+};
+
+TEST_F(ZolWindowThroughOpenGl, ShowsTheLogoScaledAndLetterboxedAndEndsOnAKey) {
+    showsTheLogoScaledAndLetterboxedAndEndsOnAKey();
+}
+
+// Displays of other depths: 8 bits a pixel through a colour map, 15 and 16
+// bits, 30 bits of true colour. zol3d's own present draws on each; SDL's
+// renderer, where the server has no MIT-SHM, on all but the colour map,
+// where zol3d ends at once with status 1 and says why.
+struct Depth {
+    const char* screen;
+    bool sharedMemory;
+    bool shows;
+};
+
+void PrintTo(const Depth& d, std::ostream* os) {
+    *os << d.screen << (d.sharedMemory ? "" : " without MIT-SHM");
+}
+
+class ZolWindowOnDepth : public ZolWindow, public testing::WithParamInterface<Depth> {
+protected:
+    const char* screen() const override { return GetParam().screen; }
+    const char* missingExtension() const override { return GetParam().sharedMemory ? nullptr : "MIT-SHM"; }
+};
+
+TEST_P(ZolWindowOnDepth, ShowsThePictureOrEndsSayingWhy) {
+    if (!GetParam().shows) {
+        start();
+        ASSERT_GT(pid_, 0);
+        EXPECT_EQ(waitForExit(), 1);
+        EXPECT_NE(ts::readText(dir_ + "/err").find("zol3d: cannot show the picture on this display: "),
+                  std::string::npos)
+            << ts::readText(dir_ + "/err");
+        return;
+    }
+    ASSERT_NO_FATAL_FAILURE(launch());
+    expectWindowShows(capturePicture("", 2), 640, 480);
+    // The pointer at the bottom left corner, the left button held: one step
+    // about each axis, then nearer and brighter (the palette changes).
+    XWarpPointer(d_, None, window_, 0, 0, 0, 0, 0, 479);
+    XSync(d_, False);
+    pid_t press = ts::spawn({"xdotool", "mousedown", "1"}, {{"DISPLAY=" + x_.name()}, {}}, dir_ + "/press",
+                            dir_ + "/press-err");
+    int status = 0;
+    ASSERT_TRUE(press > 0 && ts::waitFor(press, 20s, status));
+    expectWindowShows(capturePicture("3 mouse 0 199\n5 mouse 0 199 left\n", 60), 640, 480);
+    pid_t release = ts::spawn({"xdotool", "mouseup", "1"}, {{"DISPLAY=" + x_.name()}, {}}, dir_ + "/release",
+                              dir_ + "/release-err");
+    ASSERT_TRUE(release > 0 && ts::waitFor(release, 20s, status));
+    endsWithTheNoteAndAKey(640, 480);
+}
+
+INSTANTIATE_TEST_SUITE_P(Displays, ZolWindowOnDepth,
+                         testing::Values(Depth{"800x600x8", true, true}, Depth{"800x600x8", false, false},
+                                         Depth{"800x600x15", true, true}, Depth{"800x600x16", true, true},
+                                         Depth{"800x600x16", false, true}, Depth{"800x600x30", true, true},
+                                         Depth{"800x600x30", false, true}),
+                         [](const testing::TestParamInfo<Depth>& p) {
+                             std::string name = p.param.screen;
+                             name = name.substr(name.rfind('x') + 1) + "Bits";
+                             return name + (p.param.sharedMemory ? "" : "WithoutSharedMemory");
+                         });
 
 // A screen wider than 4:3, so that the full-screen picture has bars.
 class ZolFullscreen : public ZolWindow {

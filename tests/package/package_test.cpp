@@ -2,18 +2,22 @@
 // under a prefix and the Debian package (unpacked with dpkg -x into a scratch
 // root). The files are in their places and nothing else is; the programs run
 // from there and make the same pictures as the build's; man finds and
-// renders the pages; the package depends on the libraries the programs
-// load and passes lintian.
+// renders the pages; the desktop entry passes desktop-file-validate and
+// its icon is there at every size; the package depends on the libraries
+// the programs load and passes lintian.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/native/support.h"
+#include "tests/package/desktop_entry.h"
 
 namespace fs = std::filesystem;
 namespace ts = testsupport;
@@ -23,20 +27,33 @@ namespace {
 const std::string prefix = PREFIX_DIR;
 const std::string version = EXPECTED_VERSION;
 
+// The desktop entry, and its icon at the hicolor theme's sizes.
+const std::string desktopEntry = "share/applications/zol3d.desktop";
+const int iconSizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
+std::string iconFile(const std::string& name, int size) {
+    const std::string n = std::to_string(size);
+    return "share/icons/hicolor/" + n + "x" + n + "/apps/" + name + ".png";
+}
+
 // Relative to the prefix, or to usr/ in the package.
-const std::set<std::string> releaseFiles = {
-    "bin/zol3d",
-    "bin/zol3d-capture",
-    "share/doc/zol3d/LICENSE",
-    "share/doc/zol3d/README.md",
-    "share/doc/zol3d/changelog.gz",
-    "share/doc/zol3d/copyright",
-    "share/man/man1/zol3d-capture.1.gz",
-    "share/man/man1/zol3d.1.gz",
-    "share/zol3d/dos/README.TXT",
-    "share/zol3d/dos/ZOL.COM",
-    "share/zol3d/dos/ZOL3D.COM",
-};
+const std::set<std::string> releaseFiles = [] {
+    std::set<std::string> files = {
+        "bin/zol3d",
+        "bin/zol3d-capture",
+        "share/doc/zol3d/LICENSE",
+        "share/doc/zol3d/README.md",
+        "share/doc/zol3d/changelog.gz",
+        "share/doc/zol3d/copyright",
+        "share/man/man1/zol3d-capture.1.gz",
+        "share/man/man1/zol3d.1.gz",
+        "share/zol3d/dos/README.TXT",
+        "share/zol3d/dos/ZOL.COM",
+        "share/zol3d/dos/ZOL3D.COM",
+        desktopEntry,
+    };
+    for (int size : iconSizes) files.insert(iconFile("zol3d", size));
+    return files;
+}();
 const std::set<std::string> programs = {"bin/zol3d", "bin/zol3d-capture"};
 
 std::set<std::string> filesUnder(const std::string& root) {
@@ -103,7 +120,7 @@ void expectProgramsStandAlone(const std::string& root) {
     for (const char* name : {"zol3d", "zol3d-capture"}) {
         const ts::Result r = ts::run({root + "/bin/" + name, "--version"}, {{}, {"DISPLAY", "WAYLAND_DISPLAY"}});
         EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(r.out, name + (" " + version) + "\n");
+        EXPECT_EQ(r.out, name + (" " + version) + "\n" ZOL_EXPECTED_LICENCE "\n");
     }
 }
 
@@ -120,6 +137,49 @@ std::vector<std::string> neededLibraries(const std::string& program) {
         if (from != std::string::npos && to != std::string::npos) names.push_back(line.substr(from + 1, to - from - 1));
     }
     return names;
+}
+
+// The desktop entry under root passes desktop-file-validate without a word
+// and starts zol3d from root's bin/ with the usual step, with no terminal:
+// the whole run, its note and final key included, is in the window. Its
+// icon is at every size, a square PNG of the logo: lines on black that
+// reach across the square.
+void expectDesktopEntryAndIcons(const std::string& root) {
+    const std::string entry = root + "/" + desktopEntry;
+    const ts::Result check = ts::run({"desktop-file-validate", entry});
+    ASSERT_NE(check.status, -1) << "desktop-file-validate did not run; ./test installs it (scripts/packages-test.txt)";
+    EXPECT_EQ(check.status, 0);
+    EXPECT_EQ(check.out + check.err, "");
+
+    const std::map<std::string, std::string> keys = ts::desktopKeys(entry);
+    auto key = [&](const std::string& name) { return keys.count(name) ? keys.at(name) : "(none)"; };
+    EXPECT_EQ(key("Type"), "Application");
+    EXPECT_EQ(key("Exec"), "zol3d 0.05");
+    EXPECT_EQ(key("Terminal"), "false");
+    EXPECT_TRUE(fs::is_regular_file(root + "/bin/" + key("TryExec"))) << key("TryExec");
+
+    for (int size : iconSizes) {
+        SCOPED_TRACE(size);
+        const ts::RgbImage icon = ts::readPng(root + "/" + iconFile(key("Icon"), size));
+        ASSERT_TRUE(icon.ok()) << icon.error;
+        EXPECT_EQ(icon.width, size);
+        EXPECT_EQ(icon.height, size);
+        int lit = 0, left = size, right = -1, top = size, bottom = -1;
+        for (int y = 0; y < icon.height; ++y)
+            for (int x = 0; x < icon.width; ++x) {
+                const uint8_t* p = icon.at(x, y);
+                if (p[0] + p[1] + p[2] == 0) continue;
+                ++lit;
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        const double share = static_cast<double>(lit) / (size * size);
+        EXPECT_GT(share, 0.05) << "too little of the logo";
+        EXPECT_LT(share, 0.6) << "more line than black";
+        EXPECT_GE(std::max(right - left, bottom - top) + 1, size * 9 / 10) << "the logo does not fill the square";
+    }
 }
 
 TEST(InstallTree, HoldsTheReleaseFilesAndNothingElse) {
@@ -141,6 +201,8 @@ TEST(InstallTree, ProgramsRunFromThePrefix) {
     expectProgramsStandAlone(prefix);
     expectSameCaptureAsTheBuild(prefix + "/bin/zol3d-capture");
 }
+
+TEST(InstallTree, DesktopEntryStartsZol3dAndItsIconIsThereAtEverySize) { expectDesktopEntryAndIcons(prefix); }
 
 TEST(InstallTree, ManFindsThePagesThroughThePathAndRendersThemCleanly) {
     // With the prefix's bin/ on PATH and no MANPATH, man looks in the
@@ -225,6 +287,8 @@ TEST(DebianPackage, InstallsWhatCmakeInstallDoesUnderUsr) {
     }
 }
 
+TEST(DebianPackage, DesktopEntryStartsZol3dAndItsIconIsThereAtEverySize) { expectDesktopEntryAndIcons(unpackDeb()); }
+
 TEST(DebianPackage, InstalledCaptureRunsFromAScratchRoot) {
     const std::string usr = unpackDeb();
     expectProgramsStandAlone(usr);
@@ -236,7 +300,7 @@ TEST(DebianPackage, PassesLintianWithoutErrorsOrWarnings) {
     ASSERT_FALSE(deb.empty());
     const ts::Result r = ts::run({"lintian", "--fail-on", "error,warning", "--display-info", "--tag-display-limit", "0", deb},
                                  {}, std::chrono::seconds(300));
-    ASSERT_NE(r.status, -1) << "lintian did not run; ./test installs it (scripts/test-packages.txt)";
+    ASSERT_NE(r.status, -1) << "lintian did not run; ./test installs it (scripts/packages-test.txt)";
     // The report is kept in the test's output, info tags included.
     std::cout << "lintian " << fs::path(deb).filename().string() << ":\n" << r.out;
     EXPECT_EQ(r.status, 0) << r.out << r.err;

@@ -34,7 +34,9 @@ Record snapshot(Call call) {
     r.tempR = ::tempR;
     r.scaleX = ::scaleX;
     r.scaleY = ::scaleY;
+#if defined(__i386__) || defined(__x86_64__)
     asm volatile("fnstcw %0" : "=m"(r.controlWord));
+#endif
     r.trigCallsBefore = trigCalls.size();
     return r;
 }

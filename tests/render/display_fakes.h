@@ -26,7 +26,7 @@ struct Record {
     WorkPoint workPoint{};
     float tempP = 0, tempQ = 0, tempR = 0;
     float scaleX = 0, scaleY = 0;
-    uint16_t controlWord = 0;             // the x87 control word in force
+    uint16_t controlWord = 0;             // the x87 control word in force (0 without an x87)
     size_t trigCallsBefore = 0;           // sine and cosine calls made so far
 };
 

@@ -1,23 +1,20 @@
-// The display brought up the way the driver does at start, for tests and
-// tools that draw real frames on the emulated PC.
+// The display brought up by the program's own start-up, for tests and tools
+// that draw real frames on the emulated PC.
 #pragma once
 
+#include "driver/driver.h"
 #include "platform/emu/emu.h"
 #include "render/render.h"
 #include "tests/common/fresh_machine.h"
-#include "tests/render/support.h"
-#include "vga/vga.h"
 
 namespace support {
 
+// A fresh machine and the program's start-up on it (driver/driver.h): the
+// display in its mode with two pages and the grey palette, and the state
+// the frames start from.
 inline void startDisplay() {
     testsupport::freshMachine();
-    setUnchainedMode(0, 360);
-    setupDoubleBuffer(360);
-    viewportMaxX = 359.0f;
-    viewportMaxY = 299.0f;
-    setGreyPalette();
-    translationX = 10.0f;
+    startUp();
 }
 
 }  // namespace support

@@ -17,17 +17,11 @@
 
 namespace {
 
-// The view state as it stands during the first frame.
-reference::View firstFrameView() {
-    return reference::drawingView(support::initialAngles[0], support::initialAngles[1], support::initialAngles[2],
-                                  500);
-}
-
 class RenderOnThePc : public ::testing::Test {
 protected:
     void SetUp() override {
-        support::applyView(firstFrameView());
         support::startDisplay();
+        support::applyView(reference::firstFrameView());
     }
     void TearDown() override {
         testsupport::expectAllModelled(emu::machine());
@@ -100,12 +94,16 @@ TEST_F(RenderOnThePc, FirstFrameShowsTheLogoInGrey33AndNothingElse) {
     renderFrame();
     const emu::Picture picture = emu::machine().scanOut();
 
+    // The ends as the renderer projects them, each where the independent
+    // derivation puts it.
     std::vector<PixelSegment> segments;
     for (int k = 0; k < logoSegmentCount; ++k) {
         const LogoSegment& s = logoSegments[k];
-        const reference::Projection a = reference::project(firstFrameView(), s.x1, s.y1, s.z1);
-        const reference::Projection b = reference::project(firstFrameView(), s.x2, s.y2, s.z2);
-        segments.push_back({a.column, a.row, b.column, b.row});
+        const ScreenPoint a = support::projectAndMap(s.x1, s.y1, s.z1);
+        const ScreenPoint b = support::projectAndMap(s.x2, s.y2, s.z2);
+        ASSERT_TRUE(reference::composed(reference::firstFrameView(), s.x1, s.y1, s.z1).holds(a.x, a.y)) << k;
+        ASSERT_TRUE(reference::composed(reference::firstFrameView(), s.x2, s.y2, s.z2).holds(b.x, b.y)) << k;
+        segments.push_back({a.x, a.y, b.x, b.y});
     }
 
     // Colour 33 shows grey level 33 of 63, widened to 8 bits.

@@ -24,6 +24,8 @@ protected:
 
     // Checks one recorded frame: one clear, one line per entry in table
     // order from the entry's first end to its second, one flip at (0, 0).
+    // The ends are where the independent derivation (reference::composed)
+    // puts them.
     void expectFrame(const reference::View& view, uint16_t colour, const std::string& what) {
         ASSERT_EQ(fakes::calls.size(), static_cast<size_t>(logoSegmentCount) + 2) << what;
         EXPECT_EQ(fakes::calls.front().call, fakes::Call::Clear) << what;
@@ -34,15 +36,11 @@ protected:
         for (int k = 0; k < logoSegmentCount; ++k) {
             const fakes::Record& line = fakes::calls[k + 1];
             const LogoSegment& s = logoSegments[k];
-            const reference::Projection a = reference::project(view, s.x1, s.y1, s.z1);
-            const reference::Projection b = reference::project(view, s.x2, s.y2, s.z2);
             const std::string where = what + ", entry " + std::to_string(k);
             ASSERT_EQ(line.call, fakes::Call::Line) << where;
             EXPECT_EQ(line.segmentIndex, k) << where;
-            EXPECT_EQ(line.x1, a.column) << where;
-            EXPECT_EQ(line.y1, a.row) << where;
-            EXPECT_EQ(line.x2, b.column) << where;
-            EXPECT_EQ(line.y2, b.row) << where;
+            EXPECT_TRUE(reference::composed(view, s.x1, s.y1, s.z1).holds(line.x1, line.y1)) << where;
+            EXPECT_TRUE(reference::composed(view, s.x2, s.y2, s.z2).holds(line.x2, line.y2)) << where;
             EXPECT_EQ(line.colour, colour) << where;
         }
     }
@@ -55,8 +53,9 @@ TEST_F(RenderFrame, CallsAndColourFollowTheZoom) {
     };
     const Case cases[] = {{500, 33}, {707, 47}, {23, 1}, {14, 0}, {5, 0}, {-4, 0}, {599, 39}};
     for (const Case& c : cases) {
-        const reference::View view = reference::drawingView(
-            support::initialAngles[0], support::initialAngles[1], support::initialAngles[2], c.distance);
+        const reference::View& loaded = reference::loadedView;
+        const reference::View view = reference::drawingView(loaded.angles[0], loaded.angles[1], loaded.angles[2],
+                                                            c.distance);
         support::applyView(view);
         fakes::reset();
         renderFrame();
@@ -108,25 +107,61 @@ TEST_F(RenderFrame, PageOffsetIsReadAfreshForEveryLine) {
 
 // ---- the frame's own rounding -------------------------------------------------
 
-uint16_t x87ControlWord() {
+[[maybe_unused]] constexpr uint16_t roundingField = 0x0C00;   // bits 10 and 11: 00b to nearest
+[[maybe_unused]] constexpr uint16_t precisionField = 0x0300;  // bits 8 and 9: 11b 64 bits, 10b 53, 00b 24
+
+#if defined(__i386__) || defined(__x86_64__)
+// The caller's rounding beside fesetround's: the x87 control word, with its
+// precision.
+using ControlWord = uint16_t;
+
+ControlWord controlWord() {
     uint16_t word;
     asm volatile("fnstcw %0" : "=m"(word));
     return word;
 }
 
-void setX87ControlWord(uint16_t word) {
+void setControlWord(ControlWord word) {
     asm volatile("fldcw %0" : : "m"(word));
 }
 
-constexpr uint16_t roundingField = 0x0C00;   // bits 10 and 11: 00b to nearest
-constexpr uint16_t precisionField = 0x0300;  // bits 8 and 9: 11b 64 bits, 10b 53, 00b 24
+ControlWord withPrecision(ControlWord word, uint16_t precision) {
+    return static_cast<uint16_t>((word & ~precisionField) | precision);
+}
+
+// The tests' own: to nearest, 64 bits.
+bool isTestsRounding(ControlWord word) { return (word & (roundingField | precisionField)) == precisionField; }
+#elif defined(__aarch64__)
+// Without an x87, the FPCR: fesetround sets its rounding mode; it has no
+// precision to shorten.
+using ControlWord = uint64_t;
+
+ControlWord controlWord() {
+    uint64_t word;
+    asm volatile("mrs %0, fpcr" : "=r"(word));
+    return word;
+}
+
+void setControlWord(ControlWord word) {
+    asm volatile("msr fpcr, %0" : : "r"(word) : "memory");
+}
+
+ControlWord withPrecision(ControlWord word, uint16_t) { return word; }
+
+// The tests' own: to nearest (bits 22 and 23), no flushing (bit 24), NaNs
+// passed on (bit 25).
+bool isTestsRounding(ControlWord word) { return (word & 0x03C00000) == 0; }
+#endif
 
 // Whatever rounding the caller left (any of the four rounding modes, or a
-// shorter precision for the x87's results), every store of the frame
+// shorter precision for the x87's results where there is one), every store of the frame
 // rounds to nearest, ties to even, from 64-bit results: each segment's
-// second end point leaves the very bits of the round-to-nearest reference in
-// every variable of the projection, and the lines end where they do. The
-// caller's control word is back when renderFrame returns.
+// second end point leaves the very bits in every variable of the projection
+// that the same frame leaves under the tests' own rounding (to nearest, 64
+// bits), and the lines end where they do. The caller's control word (on ARM64
+// the FPCR) is back when renderFrame returns. (The software extended type, render/extended.h,
+// takes no rounding from the hardware at all: there the frame has no
+// control word of its own, and the same steps outside it round alike.)
 TEST_F(RenderFrame, RoundsToNearestWhateverRoundingTheCallerLeft) {
     struct Caller {
         const char* what;
@@ -134,65 +169,74 @@ TEST_F(RenderFrame, RoundsToNearestWhateverRoundingTheCallerLeft) {
         uint16_t precision;
     };
     const Caller callers[] = {
-        {"to nearest", FE_TONEAREST, 0x0300},  {"upward", FE_UPWARD, 0x0300},
-        {"downward", FE_DOWNWARD, 0x0300},     {"toward zero", FE_TOWARDZERO, 0x0300},
-        {"53-bit precision", FE_TONEAREST, 0x0200}, {"24-bit precision, upward", FE_UPWARD, 0x0000},
+        {"upward", FE_UPWARD, 0x0300},         {"downward", FE_DOWNWARD, 0x0300},
+        {"toward zero", FE_TOWARDZERO, 0x0300}, {"53-bit precision", FE_TONEAREST, 0x0200},
+        {"24-bit precision, upward", FE_UPWARD, 0x0000},
     };
-    const uint16_t tests = x87ControlWord();
-    ASSERT_EQ(tests & (roundingField | precisionField), precisionField);
+    const ControlWord tests = controlWord();
+    ASSERT_TRUE(isTestsRounding(tests));
     std::mt19937 random(1122);
     std::uniform_real_distribution<double> angle(-30.0, 30.0);
-    int differing = 0;  // stores that a directed rounding would have changed
+    [[maybe_unused]] int differing = 0;  // stores that a directed rounding would have changed
     for (int trial = 0; trial < 12; ++trial) {
         const int16_t distance = trial % 3 == 0 ? 707 : 500;
         const reference::View view = reference::drawingView(angle(random), angle(random), angle(random), distance);
-        std::vector<reference::Projection> want;
-        for (int k = 0; k < logoSegmentCount; ++k) {
-            const LogoSegment& s = logoSegments[k];
-            want.push_back(reference::project(view, s.x2, s.y2, s.z2));
-        }
+        support::applyView(view);
+        fakes::reset();
+        renderFrame();
+        const std::vector<fakes::Record> want = fakes::calls;
+        ASSERT_EQ(want.size(), static_cast<size_t>(logoSegmentCount) + 2);
         for (const Caller& c : callers) {
             support::applyView(view);
             fakes::reset();
             std::fesetround(c.mode);
-            setX87ControlWord(static_cast<uint16_t>((x87ControlWord() & ~precisionField) | c.precision));
-            const uint16_t before = x87ControlWord();
+            setControlWord(withPrecision(controlWord(), c.precision));
+            const ControlWord before = controlWord();
             renderFrame();
-            const uint16_t after = x87ControlWord();
-            setX87ControlWord(tests);
+            const ControlWord after = controlWord();
+            setControlWord(tests);
             std::fesetround(FE_TONEAREST);
 
             const std::string what = std::string(c.what) + ", trial " + std::to_string(trial);
             EXPECT_EQ(after, before) << what;
-            ASSERT_EQ(fakes::calls.size(), static_cast<size_t>(logoSegmentCount) + 2) << what;
+            ASSERT_EQ(fakes::calls.size(), want.size()) << what;
             for (int k = 0; k < logoSegmentCount; ++k) {
                 const fakes::Record& r = fakes::calls[k + 1];
-                const reference::Projection& w = want[static_cast<size_t>(k)];
+                const fakes::Record& w = want[static_cast<size_t>(k) + 1];
                 const std::string where = what + ", entry " + std::to_string(k);
+#if ZOL_X87_EXTENDED
                 ASSERT_EQ(r.controlWord & (roundingField | precisionField), precisionField) << where;
-                ASSERT_EQ(r.tempP, w.p) << where;
-                ASSERT_EQ(r.tempQ, w.q) << where;
-                ASSERT_EQ(r.tempR, w.r) << where;
-                ASSERT_EQ(r.workPoint.x, w.X) << where;
-                ASSERT_EQ(r.workPoint.y, w.Y) << where;
-                ASSERT_EQ(r.workPoint.z, w.Z) << where;
+#endif
+                ASSERT_EQ(r.tempP, w.tempP) << where;
+                ASSERT_EQ(r.tempQ, w.tempQ) << where;
+                ASSERT_EQ(r.tempR, w.tempR) << where;
+                ASSERT_EQ(r.workPoint.x, w.workPoint.x) << where;
+                ASSERT_EQ(r.workPoint.y, w.workPoint.y) << where;
+                ASSERT_EQ(r.workPoint.z, w.workPoint.z) << where;
                 ASSERT_EQ(r.scaleX, w.scaleX) << where;
                 ASSERT_EQ(r.scaleY, w.scaleY) << where;
-                ASSERT_EQ(r.x2, w.column) << where;
-                ASSERT_EQ(r.y2, w.row) << where;
+                ASSERT_EQ(r.x1, w.x1) << where;
+                ASSERT_EQ(r.y1, w.y1) << where;
+                ASSERT_EQ(r.x2, w.x2) << where;
+                ASSERT_EQ(r.y2, w.y2) << where;
             }
         }
-        // The reference's stores rounded upward instead: the cases do tell
-        // the modes apart.
+#if ZOL_X87_EXTENDED
+        // The same steps without the frame's rounding, rounded upward: the
+        // cases do tell the modes apart.
+        updateTrig();
         std::fesetround(FE_UPWARD);
         for (int k = 0; k < logoSegmentCount; ++k) {
             const LogoSegment& s = logoSegments[k];
-            const reference::Projection up = reference::project(view, s.x2, s.y2, s.z2);
-            differing += up.p != want[static_cast<size_t>(k)].p;
+            support::projectAndMap(s.x2, s.y2, s.z2);
+            differing += tempP != want[static_cast<size_t>(k) + 1].tempP;
         }
         std::fesetround(FE_TONEAREST);
+#endif
     }
+#if ZOL_X87_EXTENDED
     EXPECT_GT(differing, 100);
+#endif
 }
 
 // An edge seen end on projects both ends to one pixel, and is still drawn.
@@ -227,7 +271,7 @@ TEST_F(RenderFrame, LineEndsStayWithinTheRangeOfTheirDistance) {
     std::uniform_real_distribution<double> angle(-40.0, 40.0);
     for (const Case& c : cases) {
         for (int trial = 0; trial < 300; ++trial) {
-            support::applyView(reference::drawingView(angle(random), support::initialAngles[1], angle(random),
+            support::applyView(reference::drawingView(angle(random), reference::loadedView.angles[1], angle(random),
                                                       c.distance));
             fakes::reset();
             renderFrame();

@@ -14,26 +14,27 @@
 
 namespace {
 
-// Read before main runs, that is before any test changes the view state.
-const double loadAngles[3] = {angles[0], angles[1], angles[2]};
-const int16_t loadViewDistance = viewDistance;
-const float loadTranslation[3] = {translationX, translationY, translationZ};
-const float loadViewport[2] = {viewportMaxX, viewportMaxY};
+// Read before main runs, that is before any test changes them.
 const double loadSines[3] = {sines[0], sines[1], sines[2]};
 const double loadCosines[3] = {cosines[0], cosines[1], cosines[2]};
 
-TEST(ViewState, LoadTimeValues) {
+// A pin: the values the program loads with are given, not derived, and the
+// other tests take them from the program (reference::loadedView). The
+// angles are the nearest doubles to these decimals.
+TEST(ViewState, LoadTimeValuesPinned) {
+    const reference::View& loaded = reference::loadedView;
+    const double pinnedAngles[3] = {5.68319, 6.28319, 5.79778};
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(loadAngles[i], support::initialAngles[i]) << i;
+        EXPECT_EQ(loaded.angles[i], pinnedAngles[i]) << i;
         EXPECT_EQ(loadSines[i], 0.0) << i;
         EXPECT_EQ(loadCosines[i], 0.0) << i;
     }
-    EXPECT_EQ(loadViewDistance, 500);
-    EXPECT_EQ(loadTranslation[0], 25.0f);
-    EXPECT_EQ(loadTranslation[1], 0.0f);
-    EXPECT_EQ(loadTranslation[2], -210.0f);
-    EXPECT_EQ(loadViewport[0], 319.0f);
-    EXPECT_EQ(loadViewport[1], 199.0f);
+    EXPECT_EQ(loaded.distance, 500);
+    EXPECT_EQ(loaded.translation[0], 25.0f);
+    EXPECT_EQ(loaded.translation[1], 0.0f);
+    EXPECT_EQ(loaded.translation[2], -210.0f);
+    EXPECT_EQ(loaded.viewportMax[0], 319.0f);
+    EXPECT_EQ(loaded.viewportMax[1], 199.0f);
     EXPECT_EQ(virtualCentreX, 399);
     EXPECT_EQ(virtualCentreY, 299);
     EXPECT_EQ(virtualMaxX, 799);
@@ -59,10 +60,10 @@ const NearestCase nearestCases[] = {
     {-1.5L, -2},
     {-2.5L, -2},
     {-3.5L, -4},
-    {std::nextafter(0.5L, 1.0L), 1},
-    {std::nextafter(0.5L, 0.0L), 0},
-    {std::nextafter(-2.5L, -3.0L), -3},
-    {std::nextafter(-2.5L, 0.0L), -2},
+    {reference::x87Next(0.5L, 1.0L), 1},
+    {reference::x87Next(0.5L, 0.0L), 0},
+    {reference::x87Next(-2.5L, -3.0L), -3},
+    {reference::x87Next(-2.5L, 0.0L), -2},
     {2.25L, 2},
     {-7.75L, -8},
     {181.52L, 182},
@@ -89,7 +90,7 @@ const NearestCase nearestCases[] = {
 TEST(Nearest, TiesToEvenAndMinus32768OutOfRange) {
     ASSERT_EQ(std::fegetround(), FE_TONEAREST);
     for (const NearestCase& c : nearestCases) {
-        EXPECT_EQ(nearest(c.value), c.expected) << "value " << static_cast<double>(c.value);
+        EXPECT_EQ(nearest(reference::toExtended(c.value)), c.expected) << "value " << static_cast<double>(c.value);
     }
 }
 
@@ -105,7 +106,7 @@ TEST(Nearest, Minus32768OutOfRangeInEveryRoundingMode) {
                 continue;
             }
             std::fesetround(mode);
-            const int16_t got = nearest(c.value);
+            const int16_t got = nearest(reference::toExtended(c.value));
             std::fesetround(saved);
             EXPECT_EQ(got, -32768) << "value " << static_cast<double>(c.value) << " mode " << mode;
         }
@@ -117,8 +118,8 @@ TEST(Nearest, AgreesWithRoundToNearestEvenOnDenseValues) {
     // the projection produces.
     for (int quarter = -1600; quarter <= 1600; ++quarter) {
         const long double v = quarter / 4.0L;
-        for (long double probe : {std::nextafter(v, -inf), v, std::nextafter(v, inf)}) {
-            ASSERT_EQ(nearest(probe), reference::toInt16(probe)) << static_cast<double>(probe);
+        for (long double probe : {reference::x87Next(v, -inf), v, reference::x87Next(v, inf)}) {
+            ASSERT_EQ(nearest(reference::toExtended(probe)), reference::toInt16(probe)) << static_cast<double>(probe);
         }
     }
 }
@@ -128,7 +129,7 @@ TEST(Nearest, AgreesWithRoundToNearestEvenOnDenseValues) {
 TEST(UpdateTrig, TakesSineAndCosineOfTheFullAngle) {
     const double cases[][3] = {
         {0.0, 0.0, 0.0},
-        {support::initialAngles[0], support::initialAngles[1], support::initialAngles[2]},
+        {reference::loadedView.angles[0], reference::loadedView.angles[1], reference::loadedView.angles[2]},
         {-1.25, 3.0, 100.5},
         {1000.3, -2000.7, 6.28319 * 4000},  // never reduced to one turn first
     };
@@ -143,7 +144,7 @@ TEST(UpdateTrig, TakesSineAndCosineOfTheFullAngle) {
         }
     }
     // The middle angle's turn is all but nil at its load-time value.
-    angles[1] = support::initialAngles[1];
+    angles[1] = reference::loadedView.angles[1];
     updateTrig();
     EXPECT_LT(std::fabs(sines[1]), 1e-5);
     EXPECT_GT(cosines[1], 1.0 - 1e-10);
@@ -276,81 +277,31 @@ TEST(Projection, TurnsWorkedOutByHand) {
     }
 }
 
-// The projection as one matrix: the mirror and the three turns composed in
-// 113-bit arithmetic from the sines and cosines the frame uses, then the
-// translation, the perspective division and the viewport mapping, each
-// integer rounding done on the nearly exact value. The renderer rounds every
-// step to a float instead, which moves a projected value by at most about
-// 1e-4 here, so cases that come within 1e-3 of a halfway point are left out.
+// The renderer against the independent derivation (reference::composed),
+// for random angles, corners of the model and distances the driver can
+// reach: the very pixel where the derivation decides it, one of its two
+// neighbours in the few cases near a halfway point.
 TEST(Projection, AgreesWithTheComposedTurnsInHighPrecision) {
-    using Q = __float128;
-    const auto floorQ = [](Q v) {
-        auto whole = static_cast<long long>(v);  // toward zero
-        if (static_cast<Q>(whole) > v) {
-            --whole;
-        }
-        return whole;
-    };
-    const Q half = static_cast<Q>(0.5);
-    const auto roundQ = [&](Q v) { return v - floorQ(v) < half ? floorQ(v) : floorQ(v) + 1; };
-    const auto nearHalf = [&](Q v) {
-        const Q off = v - floorQ(v) - half;
-        return off > static_cast<Q>(-1e-3) && off < static_cast<Q>(1e-3);
-    };
     std::mt19937 random(31337);
     std::uniform_real_distribution<double> angle(-50.0, 50.0);
     std::uniform_int_distribution<int> steps(-56, 23), corner(0, 2 * logoSegmentCount - 1);
-    const Q scaleXQ = static_cast<float>(359.0L / 799);
-    const Q scaleYQ = static_cast<float>(299.0L / 899);
-    int compared = 0, left = 0;
+    int decided = 0;
     for (int trial = 0; trial < 20000; ++trial) {
         const auto distance = static_cast<int16_t>(500 + 9 * steps(random));
         const reference::View view = reference::drawingView(angle(random), angle(random), angle(random), distance);
-        support::applyView(view);
-        updateTrig();
         const int k = corner(random);
         const LogoSegment& s = logoSegments[k / 2];
-        const float point[3] = {static_cast<float>(k % 2 ? s.x2 : s.x1), static_cast<float>(k % 2 ? s.y2 : s.y1),
-                                static_cast<float>(k % 2 ? s.z2 : s.z1)};
-
-        // Mirror, then x-z, x-y and y-z turns, as matrices acting on (x, y, z).
-        const Q c0 = cosines[0], s0 = sines[0], c1 = cosines[1], s1 = sines[1], c2 = cosines[2], s2 = sines[2];
-        const Q mirror[3][3] = {{-1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-        const Q turnXZ[3][3] = {{c0, 0, -s0}, {0, 1, 0}, {s0, 0, c0}};
-        const Q turnXY[3][3] = {{c1, s1, 0}, {-s1, c1, 0}, {0, 0, 1}};
-        const Q turnYZ[3][3] = {{1, 0, 0}, {0, c2, s2}, {0, -s2, c2}};
-        const auto times = [](const Q (&a)[3][3], const Q (&b)[3][3], Q (&out)[3][3]) {
-            for (int i = 0; i < 3; ++i) {
-                for (int j = 0; j < 3; ++j) {
-                    out[i][j] = a[i][0] * b[0][j] + a[i][1] * b[1][j] + a[i][2] * b[2][j];
-                }
-            }
-        };
-        Q m1[3][3], m2[3][3], m[3][3];
-        times(turnXZ, mirror, m1);
-        times(turnXY, m1, m2);
-        times(turnYZ, m2, m);
-        Q turned[3];
-        for (int i = 0; i < 3; ++i) {
-            turned[i] = m[i][0] * point[0] + m[i][1] * point[1] + m[i][2] * point[2];
-        }
-        const Q X = turned[0] + view.translation[0];
-        const Q Y = turned[1] + view.translation[1];
-        const Q Z = turned[2] + view.translation[2];
-        const Q projectedX = X * distance / Z;
-        const Q projectedY = Y * distance / Z;
-        const Q mappedX = static_cast<Q>(roundQ(projectedX) + 399) * scaleXQ;
-        const Q mappedY = static_cast<Q>(roundQ(projectedY) + 299) * scaleYQ;
-        if (nearHalf(projectedX) || nearHalf(projectedY) || nearHalf(mappedX) || nearHalf(mappedY)) {
-            ++left;
-            continue;
-        }
-        ++compared;
-        const ScreenPoint got = support::projectAndMap(point[0], point[1], point[2]);
-        ASSERT_EQ(got.x, roundQ(mappedX)) << "trial " << trial;
-        ASSERT_EQ(got.y, roundQ(mappedY)) << "trial " << trial;
+        const float x = k % 2 ? s.x2 : s.x1, y = k % 2 ? s.y2 : s.y1, z = k % 2 ? s.z2 : s.z1;
+        const reference::Pixel want = reference::composed(view, x, y, z);
+        decided += want.decided();
+        support::applyView(view);
+        updateTrig();
+        const ScreenPoint got = support::projectAndMap(x, y, z);
+        ASSERT_TRUE(want.holds(got.x, got.y))
+            << "trial " << trial << ": " << got.x << ", " << got.y << " not in columns " << want.columnLow << "-"
+            << want.columnHigh << ", rows " << want.rowLow << "-" << want.rowHigh;
     }
-    EXPECT_GT(compared, 19000) << left << " left out";
+    EXPECT_GT(decided, 19000);
 }
 
 TEST(Projection, AtAnglesZeroXGoesRightYGoesUpLargerZIsNearer) {
@@ -386,10 +337,11 @@ TEST(Projection, ModelOriginStaysPutWhateverTheAngles) {
     }
 }
 
-// Every step of the renderer's routines against the independent computation,
-// for random angles (growing well past one turn), points of the model's
-// bounds, on and off the grid, and distances the driver can reach.
-TEST(Projection, EveryStepMatchesTheFormulasForRandomAnglesAndPoints) {
+// A pin of every step: the renderer's routines against the prescribed steps
+// (reference::prescribedSteps), bit for bit, for random angles (growing well
+// past one turn), points of the model's bounds, on and off the grid, and
+// distances the driver can reach.
+TEST(Projection, EveryStepPinnedForRandomAnglesAndPoints) {
     std::mt19937 random(7031);
     std::uniform_real_distribution<double> angle(-300.0, 300.0);
     std::uniform_int_distribution<int> gridX(-17, 14), gridY(-7, 8), gridZ(0, 1), steps(-56, 23);
@@ -407,7 +359,7 @@ TEST(Projection, EveryStepMatchesTheFormulasForRandomAnglesAndPoints) {
             y = offGrid(random);
             z = offGrid(random) / 6;
         }
-        const reference::Projection want = reference::project(view, x, y, z);
+        const reference::Projection want = reference::prescribedSteps(view, x, y, z);
 
         support::applyView(view);
         updateTrig();
@@ -441,7 +393,7 @@ TEST(Projection, ExactHalvesFoundOnTheGridRoundToEven) {
         updateTrig();
         for (int gx = -17; gx <= 14; ++gx) {
             const float x = static_cast<float>(5 * gx);
-            const reference::Projection want = reference::project(view, x, 0, 0);
+            const reference::Projection want = reference::prescribedSteps(view, x, 0, 0);
             const long double exact = static_cast<long double>(want.X) * distance / want.Z;
             const ScreenPoint got = support::projectAndMap(x, 0, 0);
             ASSERT_EQ(got.x, want.column) << "distance " << distance << " x " << x;

@@ -19,9 +19,6 @@ inline void applyView(const reference::View& view) {
     viewportMaxY = view.viewportMax[1];
 }
 
-// The angles right after load (the nearest doubles to these decimals).
-inline constexpr double initialAngles[3] = {5.68319, 6.28319, 5.79778};
-
 // Runs projectPoint and mapToViewport the way renderFrame does for one point
 // (updateTrig must have run for the current angles).
 inline ScreenPoint projectAndMap(float x, float y, float z) {

@@ -23,6 +23,9 @@ const build = {
   get capture() {
     return setting("ZOL_CAPTURE");
   },
+  get wasm() {
+    return setting("ZOL_WASM");
+  },
   get site() {
     return setting("ZOL_SITE");
   },
@@ -116,6 +119,79 @@ function readPgm(file) {
   assert.ok(header, `${file} is no 8-bit PGM`);
   assert.equal(`${header[1]}x${header[2]}`, `${width}x${height}`, file);
   return bytes.subarray(header[0].length, header[0].length + width * height);
+}
+
+// An 8-bit PNG of palette indices or RGB, as zol3d-capture writes them, as
+// {width, height, rgb}: read here with zlib alone, so that the test does not
+// trust the code that wrote it.
+function readPng(file) {
+  const bytes = fs.readFileSync(file);
+  assert.ok(bytes.subarray(0, 8).equals(Buffer.from([137, 80, 78, 71, 13, 10, 26, 10])), `${file} is a PNG`);
+  let width = 0;
+  let height = 0;
+  let colourType = -1;
+  let palette = null;
+  const data = [];
+  for (let at = 8; at < bytes.length; ) {
+    const length = bytes.readUInt32BE(at);
+    const type = bytes.toString("latin1", at + 4, at + 8);
+    const body = bytes.subarray(at + 8, at + 8 + length);
+    if (type === "IHDR") {
+      width = body.readUInt32BE(0);
+      height = body.readUInt32BE(4);
+      assert.equal(body[8], 8, `${file}: 8 bits a sample`);
+      colourType = body[9];
+      assert.equal(body[12], 0, `${file}: not interlaced`);
+    } else if (type === "PLTE") {
+      palette = body;
+    } else if (type === "IDAT") {
+      data.push(body);
+    }
+    at += 12 + length;
+  }
+  assert.ok(colourType === 3 || colourType === 2, `${file}: colour type ${colourType}`);
+  const channels = colourType === 3 ? 1 : 3;
+  const raw = zlib.inflateSync(Buffer.concat(data));
+  const stride = width * channels;
+  const rows = Buffer.alloc(stride * height);
+  for (let y = 0; y < height; ++y) {
+    const filter = raw[y * (stride + 1)];
+    for (let x = 0; x < stride; ++x) {
+      const v = raw[y * (stride + 1) + 1 + x];
+      const left = x >= channels ? rows[y * stride + x - channels] : 0;
+      const up = y > 0 ? rows[(y - 1) * stride + x] : 0;
+      const upLeft = y > 0 && x >= channels ? rows[(y - 1) * stride + x - channels] : 0;
+      let predicted = 0;
+      if (filter === 1) predicted = left;
+      else if (filter === 2) predicted = up;
+      else if (filter === 3) predicted = (left + up) >> 1;
+      else if (filter === 4) {
+        const p = left + up - upLeft;
+        const [pa, pb, pc] = [Math.abs(p - left), Math.abs(p - up), Math.abs(p - upLeft)];
+        predicted = pa <= pb && pa <= pc ? left : pb <= pc ? up : upLeft;
+      }
+      rows[y * stride + x] = (v + predicted) & 255;
+    }
+  }
+  if (channels === 3) return { width, height, rgb: rows };
+  const rgb = Buffer.alloc(width * height * 3);
+  for (let i = 0; i < width * height; ++i) palette.copy(rgb, i * 3, rows[i] * 3, rows[i] * 3 + 3);
+  return { width, height, rgb };
+}
+
+// zol3d-capture (PNG pictures) of STEP for `frames` frames with the input
+// script: the RGB picture of each frame asked for ({width, height, rgb}),
+// the text mode's as well as the logo's.
+async function capturePictures(step, frames, script, wanted) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), "zol-web-capture-"));
+  try {
+    fs.writeFileSync(path.join(dir, "input.txt"), script);
+    await run(build.capture, ["--frames", String(frames), "--input", path.join(dir, "input.txt"),
+      "--out", path.join(dir, "out"), "--", step]);
+    return wanted.map((frame) => readPng(path.join(dir, "out", `frame-${String(frame).padStart(4, "0")}.png`)));
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
 }
 
 // zol3d-capture --indices of STEP for `frames` frames with the input
@@ -289,6 +365,7 @@ async function startBrowser(device = devices.desktop) {
 module.exports = {
   build,
   capture,
+  capturePictures,
   cellLit,
   configFor,
   consoleLines,

@@ -1,7 +1,8 @@
 // The native build against the x87 witness: the same cases through the
-// program's floating-point code here (floats and doubles in SSE, long double
-// on the x87) and in x87-witness (the DOS build's code generation, every
-// value on the x87), every stored result compared bit for bit. A float or
+// program's floating-point code here (floats and doubles in SSE, the
+// extended steps on the x87, or in software with ZOL_SOFT_EXTENDED: see
+// render/extended.h) and in x87-witness (the DOS build's code generation,
+// every value on the x87), every stored result compared bit for bit. A float or
 // double left unrounded in an x87 register where the program reads it back
 // changes the witness's bits and not the native ones.
 #include <gtest/gtest.h>

@@ -1,0 +1,189 @@
+// The page's light engine (zol3d.wasm under web/light.js) in node, on a
+// clock of the test's own that moves from one vertical retrace to the next:
+// every frame it shows, the logo's and the text screen's alike, must equal
+// zol3d-capture's frame of the same number, pixel for pixel in RGB, for the
+// page's cases: still logos, pointer jumps, the zoom to both of its limits,
+// touches at the picture's edges, a refused step, and the exit sequence with
+// ZOL.COM's note, the cursor blinking, and the final key that ends the run.
+// The native capture's sine and cosine are glibc's, the module's wasi-libc's;
+// its long double is no x87 type. A frame that either changed would differ.
+"use strict";
+
+const assert = require("node:assert/strict");
+const fs = require("node:fs");
+const { describe, test } = require("node:test");
+const light = require("../../web/light.js");
+const support = require("./support");
+
+let compiled = null;
+function module() {
+  if (!compiled) compiled = light.compile(fs.readFileSync(support.build.wasm));
+  return compiled;
+}
+
+// The capture's frame F is the picture after flip F; the program reads the
+// input given for frame F at its poll F. On the engine's retrace clock the
+// poll of frame F comes in the (F + 1)th run up to a retrace (the start-up
+// waits for one retrace before the first poll, as the double buffer is set
+// up), and the retrace that shows flip F ends the (F + 2)th. A refused
+// step goes to the exit sequence without that wait: there the capture's
+// frame F is the Fth retrace of the final wait, at the end of the
+// (F + 1)th run.
+const inputLead = 1;
+const logoLag = 2;
+const refusedLag = 1;
+
+// The PC keyboard's keys the cases type: make code and E0h.
+const keys = { Space: [0x39, false], Escape: [0x01, false], q: [0x10, false], Enter: [0x1c, false] };
+const buttonBits = { left: 1, right: 2, middle: 4 };
+
+// A case's input, by frame: ["mouse", x, y, ...buttons] or ["key", name].
+function scriptOf(input) {
+  return input
+    .map(([frame, kind, ...rest]) => (kind === "key" ? `${frame} key ${rest[0]}` : `${frame} mouse ${rest.join(" ")}`))
+    .join("\n") + "\n";
+}
+
+// The engine's run of STEP with the input for `frames` frames: the picture
+// of each frame (index 1 on), RGB; the modes it set, the console's lines
+// and its end.
+async function engineRun(step, frames, input, pictureLag = logoLag) {
+  let clock = 0;
+  const seen = { modes: [], lines: [], exit: null };
+  const run = await light.start(await module(), step, {
+    modeSet: (mode) => seen.modes.push(mode),
+    consoleLine: (text) => seen.lines.push(text),
+    exit: (code) => (seen.exit = code),
+  }, { clock: () => clock });
+  const pictures = [null];
+  let last = null;
+  for (let advance = 1; advance <= frames + pictureLag && !run.ended; ++advance) {
+    for (const [frame, kind, ...rest] of input) {
+      if (frame + inputLead !== advance) continue;
+      if (kind === "key") {
+        run.key(...keys[rest[0]], false);
+        run.key(...keys[rest[0]], true);
+      } else {
+        const [x, y, ...buttons] = rest;
+        run.mouse(x, y, buttons.reduce((bits, b) => bits | buttonBits[b], 0));
+      }
+    }
+    // A little past the time asked for: the clock is in ms, the program's
+    // in ns.
+    clock += run.msUntilDue() + 1e-6;
+    run.advance();
+    const screen = run.scan();
+    if (screen) {
+      const rgb = Buffer.alloc(screen.width * screen.height * 3);
+      for (let i = 0, j = 0; i < rgb.length; i += 3, j += 4) {
+        rgb[i] = screen.rgba[j];
+        rgb[i + 1] = screen.rgba[j + 1];
+        rgb[i + 2] = screen.rgba[j + 2];
+      }
+      last = { width: screen.width, height: screen.height, rgb };
+    }
+    if (advance > pictureLag) pictures.push(last);
+  }
+  return { pictures, run, ...seen };
+}
+
+function samePicture(got, want, what) {
+  assert.ok(got, `${what}: no picture`);
+  assert.equal(`${got.width}x${got.height}`, `${want.width}x${want.height}`, what);
+  if (got.rgb.equals(want.rgb)) return;
+  let count = 0;
+  let first = "";
+  for (let i = 0; i < want.rgb.length; i += 3) {
+    if (got.rgb[i] !== want.rgb[i] || got.rgb[i + 1] !== want.rgb[i + 1] || got.rgb[i + 2] !== want.rgb[i + 2]) {
+      if (!first) first = ` first at (${(i / 3) % want.width},${Math.floor(i / 3 / want.width)})`;
+      ++count;
+    }
+  }
+  assert.fail(`${what}: ${count} of ${want.width * want.height} pixels differ,${first}`);
+}
+
+// Every frame from `from` to `to` of the engine against the capture's.
+async function compareFrames(step, input, from, to, pictureLag = logoLag) {
+  const numbers = [];
+  for (let f = from; f <= to; ++f) numbers.push(f);
+  const want = await support.capturePictures(step, to, scriptOf(input), numbers);
+  const got = await engineRun(step, to, input, pictureLag);
+  numbers.forEach((f, k) => samePicture(got.pictures[f], want[k], `frame ${f}`));
+  return got;
+}
+
+describe("the light engine's frames equal the capture's", () => {
+  // The usual step, the largest accepted, a negative one, one whose angle
+  // lies far outside one turn, and the page's others.
+  for (const step of ["0.05", "0.29", "-1", "-12345.678", "1e-2", "+0.05", "0.1"]) {
+    test(`the still logo for STEP ${step}`, async () => {
+      await compareFrames(step, [], 1, 4);
+    });
+  }
+
+  test("pointer jumps with the middle button held, the left button to 707, the right one to -4, let go", async () => {
+    const input = [
+      [1, "mouse", 320, 100],
+      [3, "mouse", 500, 150],
+      [5, "mouse", 200, 50, "middle"],
+      [6, "mouse", 200, 50],
+      [7, "mouse", 200, 50, "left"],
+      [40, "mouse", 200, 50, "right"],
+      [130, "mouse", 200, 50],
+    ];
+    await compareFrames("0.05", input, 1, 132);
+  });
+
+  test("the phone's drags to the picture's edges and its zoom", async () => {
+    const input = [
+      [1, "mouse", 320, 100],
+      [3, "mouse", 160, 50],
+      [5, "mouse", 480, 120],
+      [7, "mouse", 256, 180],
+      [9, "mouse", 639, 199],
+      [11, "mouse", 0, 0],
+      [13, "mouse", 608, 194, "left"],
+      [48, "mouse", 608, 194, "right"],
+      [142, "mouse", 608, 194],
+    ];
+    await compareFrames("-0.29", input, 1, 144);
+  });
+
+  test("a long walk of the pointer with the buttons now and then: 2,000 frames, a turn on either axis or both at each", async () => {
+    // Each frame's reading a pseudo-random place, so that the angles take
+    // thousands of values (and their sines and cosines with them); the
+    // left or right button held for a while now and then.
+    let seed = 12345;
+    const random = (n) => {
+      seed = (seed * 1103515245 + 12345) % 2147483648;
+      return Math.floor((seed / 2147483648) * n);
+    };
+    const input = [];
+    let buttons = [];
+    for (let frame = 1; frame <= 2000; ++frame) {
+      if (frame % 50 === 0) buttons = [[], ["left"], ["right"]][random(3)];
+      input.push([frame, "mouse", random(640), random(200), ...buttons]);
+    }
+    await compareFrames("0.05", input, 1, 2000);
+  });
+
+  test("a key: the exit sequence's text screen with ZOL.COM's note and the blinking cursor, then the final key ends the run", async () => {
+    // The cursor blinks every 16 frames: 40 frames of the wait show both.
+    const input = [
+      [4, "key", "Space"],
+      [48, "key", "q"],
+    ];
+    const got = await compareFrames("0.05", input, 1, 47);
+    assert.deepEqual(got.modes, [0x13, 0x03]);
+    assert.ok(support.includesLines(got.lines, support.zolNote()), JSON.stringify(got.lines));
+    const ended = await engineRun("0.05", 52, input);
+    assert.equal(ended.exit, 0, "the final key ends the program with 0");
+    assert.equal(ended.run.ended, true);
+  });
+
+  test("a refused step: no logo, the note's text screen at once", async () => {
+    const got = await compareFrames("0.3", [], 1, 40, refusedLag);
+    assert.deepEqual(got.modes, [0x03]);
+    assert.ok(support.includesLines(got.lines, support.zolNote()), JSON.stringify(got.lines));
+  });
+});
