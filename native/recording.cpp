@@ -55,9 +55,9 @@ std::vector<std::string> SessionRecorder::lines() const {
     return all;
 }
 
-bool SessionRecorder::start(const std::string& path, std::string& error) {
+bool SessionRecorder::start(const std::string& path, std::string& error, bool fresh) {
     if (file_) stop();
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (fresh ? O_EXCL : O_TRUNC), 0644);
     if (fd < 0) {
         error = std::strerror(errno);
         return false;

@@ -29,11 +29,12 @@ public:
     // A retrace of the final key wait, frame `frame`.
     void waitFrame(int frame);
 
-    // Writes the session so far into a new file at path (an existing one is
-    // replaced; a symlink is not followed) and the rest as it comes, each
-    // frame's lines flushed at once, so that a session ended by a signal
-    // keeps what it recorded. False, with the reason, when it cannot.
-    bool start(const std::string& path, std::string& error);
+    // Writes the session so far into a file at path (an existing one is
+    // replaced, or with fresh one must not exist; a symlink is never
+    // followed) and the rest as it comes, each frame's lines flushed at
+    // once, so that a session ended by a signal keeps what it recorded.
+    // False, with the reason, when it cannot.
+    bool start(const std::string& path, std::string& error, bool fresh = false);
     // Closes the file with a last comment (the frame reached); false when a
     // write failed on the way.
     bool stop();

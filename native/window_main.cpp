@@ -7,10 +7,16 @@
 // present on X where it can (native/x11_present.h), through SDL's renderer
 // otherwise (native/sdl_present.h); docs/window.md tells how.
 #include <SDL.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -20,9 +26,11 @@
 #include "native/keys.h"
 #include "platform/dos/zolcom.h"
 #include "native/process.h"
+#include "native/recording.h"
 #include "native/sdl_present.h"
 #include "native/window_options.h"
 #include "platform/emu/emu.h"
+#include "render/render.h"
 #if ZOL_X11_PRESENT
 #include "native/x11_present.h"
 #endif
@@ -129,10 +137,162 @@ emu::Picture shown;
 Uint32 shownIn = 0;
 bool windowNeedsDrawing = true;
 
+// The frames as zol3d-capture numbers them: the keyboard polls of the
+// logo, then the final key wait's retraces, from the frame the logo would
+// have shown next. The frame on the screen is the one last polled for (its
+// page is flipped at the next retrace), or the wait's.
+int polls = 0;
+int waitFrame = 0;  // 0 until the final key wait
+int frameShown() { return waitFrame != 0 ? waitFrame : polls; }
+
+// The session's input, kept from the start as a capture script; written to
+// a file from the start with --record, or on Ctrl+Alt+F5.
+std::unique_ptr<native::SessionRecorder> recorder;
+
+// The window's own keys, which the emulated keyboard never sees: pressed
+// now, and the keys whose press was one (their repeats and their release
+// are the window's too).
+bool screenshotWanted = false;
+bool recordingToggleWanted = false;
+std::set<SDL_Scancode> windowsKeys;
+SDL_Rect windowedRect{};  // the window's place before Alt+Enter made it full screen
+
+// After Alt+Enter SDL puts the host's pointer at the same place of the
+// window, which is another place of the picture: the program would see the
+// mouse move. Until the window has its new size and the pointer is put
+// where the mouse driver's position is in the new picture, the pointer's
+// moves are not the mouse's.
+struct KeptPointer {
+    bool on = false;
+    bool warped = false;
+    int x = 0, y = 0;     // where the pointer was put, in the window
+    int framesLeft = 0;   // a bound on the wait, should the window never change
+} keptPointer;
+
+// Alt+Enter: full screen at 4:3 with bars, or back to the window it was.
+// The desktop's place and size are set as well, as --fullscreen does, for a
+// desktop without a window manager.
+void toggleFullScreen() {
+    if (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) {
+        SDL_SetWindowFullscreen(window, 0);
+        SDL_SetWindowSize(window, windowedRect.w, windowedRect.h);
+        SDL_SetWindowPosition(window, windowedRect.x, windowedRect.y);
+    } else {
+        SDL_GetWindowPosition(window, &windowedRect.x, &windowedRect.y);
+        SDL_GetWindowSize(window, &windowedRect.w, &windowedRect.h);
+        SDL_Rect desktop;
+        if (SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(window), &desktop) == 0) {
+            SDL_SetWindowPosition(window, desktop.x, desktop.y);
+            SDL_SetWindowSize(window, desktop.w, desktop.h);
+        }
+        SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    }
+    windowNeedsDrawing = true;
+    keptPointer = KeptPointer{true, false, 0, 0, 35};
+}
+
+// The window pixel that gives the mouse driver's position p (of `range`)
+// along a span of the picture from `origin`, `length` long: the first that
+// maps to p, as native::mouseFromWindow maps.
+int windowPlaceOf(int p, int origin, int length, int range) {
+    int d = static_cast<int>((int64_t{p} * length + range - 1) / range);
+    while (d > 0 && int64_t{d - 1} * range / length >= p) --d;
+    return origin + std::min(d, length - 1);
+}
+
+// The window has its size after Alt+Enter: the pointer, if it is over the
+// window, goes where the driver's position is.
+void keepPointerPlace(const emu::Machine& m) {
+    if (!keptPointer.on || keptPointer.warped) return;
+    if (SDL_GetMouseFocus() != window) {
+        keptPointer.on = false;
+        return;
+    }
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    const native::Rect picture = native::pictureRect(w, h);
+    keptPointer.x = windowPlaceOf(m.mouseX, picture.x, picture.w, native::mouseRangeX);
+    keptPointer.y = windowPlaceOf(m.mouseY, picture.y, picture.h, native::mouseRangeY);
+    keptPointer.warped = true;
+    SDL_WarpMouseInWindow(window, keptPointer.x, keptPointer.y);
+}
+
+// Whether the key is the window's: Alt+Enter, Ctrl+F5, and Ctrl+Alt+F5 or
+// Ctrl+Shift+F5 (a desktop that switches consoles with Ctrl+Alt+F5 keeps
+// that key to itself).
+bool windowsKey(const SDL_KeyboardEvent& key) {
+    const SDL_Scancode code = key.keysym.scancode;
+    if (key.type == SDL_KEYUP) return windowsKeys.erase(code) > 0;
+    if (windowsKeys.count(code)) return true;  // held: its repeat
+    const bool alt = (key.keysym.mod & KMOD_ALT) != 0, ctrl = (key.keysym.mod & KMOD_CTRL) != 0;
+    if ((code == SDL_SCANCODE_RETURN || code == SDL_SCANCODE_KP_ENTER) && alt && !ctrl)
+        toggleFullScreen();
+    else if (code == SDL_SCANCODE_F5 && ctrl && (alt || (key.keysym.mod & KMOD_SHIFT)))
+        recordingToggleWanted = true;
+    else if (code == SDL_SCANCODE_F5 && ctrl)
+        screenshotWanted = true;
+    else
+        return false;
+    windowsKeys.insert(code);
+    return true;
+}
+
+// zol3d-NNNN.EXTENSION in the current folder, the first number with no
+// file (nor a link) of that name yet.
+std::string nextFreeName(const char* extension) {
+    for (int n = 1; n < 10000; ++n) {
+        char name[32];
+        std::snprintf(name, sizeof name, "zol3d-%04d.%s", n, extension);
+        struct stat info{};
+        if (lstat(name, &info) != 0 && errno == ENOENT) return name;
+    }
+    return "";
+}
+
+// Ctrl+F5: the picture on the screen at this retrace, as zol3d-capture
+// draws it (320 x 200, or the text screen's 720 x 400), an indexed PNG in a
+// file made new.
+void writeScreenshot(const emu::Picture& picture) {
+    const std::string name = nextFreeName("png");
+    const int fd = name.empty() ? -1 : ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    std::FILE* file = fd < 0 ? nullptr : fdopen(fd, "wb");
+    bool written = file && emu::writePng(picture, file);
+    if (file) written = std::fclose(file) == 0 && written;
+    else if (fd >= 0) ::close(fd);
+    if (!written) {
+        std::fprintf(stderr, "zol3d: cannot write the picture of the screen%s%s: %s\n", name.empty() ? "" : " to ",
+                     name.c_str(), name.empty() ? "no free zol3d-NNNN.png name" : std::strerror(errno));
+        return;
+    }
+    std::fprintf(stderr, "zol3d: %s: frame %d, %d x %d (angles %.17g %.17g %.17g, viewDistance %d)\n", name.c_str(),
+                 frameShown(), picture.width, picture.height, angles[0], angles[1], angles[2], int{viewDistance});
+}
+
+// Ctrl+Alt+F5, without --record: the session so far into a new
+// zol3d-NNNN.txt and the rest as it comes, or that file closed.
+void toggleRecording() {
+    if (!windowOptions.record.empty()) return;  // --record writes the whole session already
+    if (recorder->recording()) {
+        const std::string path = recorder->path();
+        if (recorder->stop()) std::fprintf(stderr, "zol3d: %s: the session up to frame %d\n", path.c_str(), frameShown());
+        else std::fprintf(stderr, "zol3d: cannot write the session to %s\n", path.c_str());
+        return;
+    }
+    const std::string name = nextFreeName("txt");
+    std::string error = "no free zol3d-NNNN.txt name";
+    if (!name.empty() && recorder->start(name, error, true))
+        std::fprintf(stderr, "zol3d: %s: recording the session (Ctrl+Alt+F5 again stops)\n", name.c_str());
+    else
+        std::fprintf(stderr, "zol3d: cannot record the session%s%s: %s\n", name.empty() ? "" : " to ", name.c_str(),
+                     error.c_str());
+}
+
 // A key pressed (or repeated) or let go in the window, to the emulated
 // keyboard as the key in the same place on a PC's: its BIOS decides what,
-// if anything, goes into the keyboard buffer.
+// if anything, goes into the keyboard buffer. The window's own keys stay
+// with the window.
 void keyEvent(emu::Machine& m, const SDL_KeyboardEvent& key) {
+    if (windowsKey(key)) return;
     const std::optional<emu::keyboard::ScanKey> pc = native::pcKeyOf(key.keysym.scancode);
     if (!pc) return;
     m.keyEvent(key.type == SDL_KEYUP ? emu::keyboard::KeyEvent::release(*pc) : emu::keyboard::KeyEvent::press(*pc));
@@ -161,23 +321,39 @@ void pumpEvents() {
         case SDL_WINDOWEVENT:
             switch (e.window.event) {
             case SDL_WINDOWEVENT_CLOSE: throw PowerOff{};
+            case SDL_WINDOWEVENT_RESIZED:
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+                windowNeedsDrawing = true;
+                keepPointerPlace(m);
+                break;
             case SDL_WINDOWEVENT_MOVED:  // the part of it the screen shows may change
             case SDL_WINDOWEVENT_SHOWN:
             case SDL_WINDOWEVENT_EXPOSED:
-            case SDL_WINDOWEVENT_RESIZED:
-            case SDL_WINDOWEVENT_SIZE_CHANGED:
             case SDL_WINDOWEVENT_MAXIMIZED:
             case SDL_WINDOWEVENT_RESTORED: windowNeedsDrawing = true; break;
             default: break;
             }
             break;
         case SDL_MOUSEMOTION:
+            if (keptPointer.on) {
+                // Only the move to where the pointer was put ends the wait.
+                if (keptPointer.warped && e.motion.x == keptPointer.x && e.motion.y == keptPointer.y)
+                    keptPointer.on = false;
+                break;
+            }
             wx = e.motion.x;
             wy = e.motion.y;
             mouseChanged = true;
             break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
+            if (keptPointer.on) {
+                // The button, at the driver's position as it is.
+                if (e.type == SDL_MOUSEBUTTONDOWN) buttons = static_cast<uint16_t>(buttons | buttonBit(e.button.button));
+                else buttons = static_cast<uint16_t>(buttons & ~buttonBit(e.button.button));
+                m.setMouse(m.mouseX, m.mouseY, buttons);
+                break;
+            }
             wx = e.button.x;
             wy = e.button.y;
             if (e.type == SDL_MOUSEBUTTONDOWN) buttons = static_cast<uint16_t>(buttons | buttonBit(e.button.button));
@@ -190,11 +366,18 @@ void pumpEvents() {
 #if ZOL_X11_PRESENT
     if (windowWatch.destroyed()) throw PowerOff{};
 #endif
+    if (keptPointer.on && --keptPointer.framesLeft <= 0) keptPointer.on = false;
     if (mouseChanged) {
         int w = 0, h = 0;
         SDL_GetWindowSize(window, &w, &h);
-        const native::MousePosition pointer = native::mouseFromWindow(wx, wy, native::pictureRect(w, h));
+        const native::Rect picture = native::pictureRect(w, h);
+        const native::MousePosition pointer = native::mouseFromWindow(wx, wy, picture);
         m.setMouse(pointer.x, pointer.y, buttons);
+        // The program draws no pointer of its own, as on DOS: the host's is
+        // hidden over the picture and shown over the bars.
+        const bool over = wx >= picture.x && wx < picture.x + picture.w && wy >= picture.y && wy < picture.y + picture.h;
+        const int wanted = over ? SDL_DISABLE : SDL_ENABLE;
+        if (SDL_ShowCursor(SDL_QUERY) != wanted) SDL_ShowCursor(wanted);
     }
 }
 
@@ -206,6 +389,14 @@ void onFrame(const emu::Picture& picture) {
     if (native::heldEndingSignal() != 0) closeWindow();  // and the process ends
     pumpEvents();
     if (!window) return;
+    if (screenshotWanted) {
+        screenshotWanted = false;
+        writeScreenshot(picture);
+    }
+    if (recordingToggleWanted) {
+        recordingToggleWanted = false;
+        toggleRecording();
+    }
     const bool whole = windowNeedsDrawing || SDL_GetWindowID(window) != shownIn || picture.palette != shown.palette ||
                        picture.width != shown.width || picture.height != shown.height;
     native::Rect changed{0, 0, picture.width, picture.height};
@@ -285,10 +476,37 @@ int main(int argc, char** argv) {
     m.programs[emu::noteProgram] = zolComMain;
     m.onFrame = onFrame;
     m.onModeSet = [](uint8_t) { windowNeedsDrawing = true; };
-    // DOS's wait for a key: frames go on, the window shows them and takes
-    // the keys, until one is in the keyboard buffer.
+    // The session's input, for --record and Ctrl+Alt+F5: the mouse driver's
+    // reading at each poll, the keys as they go into the buffer.
+    std::string arguments;
+    for (int i = 1; i < argc; ++i) arguments += std::string(i > 1 ? " " : "") + argv[i];
+    char header[512];
+    std::snprintf(header, sizeof header,
+                  "# zol3d " ZOL_VERSION ", the program's arguments \"%s\", a window of %d x %d%s; "
+                  "zol3d-capture --input THIS --frames N --out DIR -- %s replays it (N: the last frame)",
+                  arguments.substr(0, 100).c_str(), windowOptions.scale * native::scaleUnitWidth,
+                  windowOptions.scale * native::scaleUnitHeight, windowOptions.fullscreen ? " (full screen)" : "",
+                  arguments.substr(0, 100).c_str());
+    recorder = std::make_unique<native::SessionRecorder>(header);
+    if (!windowOptions.record.empty()) {
+        std::string error;
+        if (!recorder->start(windowOptions.record, error)) {
+            std::fprintf(stderr, "zol3d: cannot write the session to %s: %s\n", windowOptions.record.c_str(),
+                         error.c_str());
+            SDL_Quit();
+            return 1;
+        }
+    }
+    m.onKeyPoll = [&m] { recorder->poll(++polls, m.mouseX, m.mouseY, m.mouseButtons); };
+    m.onKeyStored = [](uint16_t word) { recorder->keyStored(word); };
+    // DOS's wait for a key: frames go on at each retrace, the window shows
+    // them and takes the keys, until one is in the keyboard buffer.
     m.waitForKey = [&m] {
-        while (m.keys.empty()) m.runToNextRetrace();
+        for (waitFrame = std::max(polls, 1);; ++waitFrame) {
+            m.runToNextRetrace();
+            recorder->waitFrame(waitFrame);
+            if (!m.keys.empty()) return;
+        }
     };
     // What the programs write on the screen through DOS, also on standard
     // output, so that it stays readable once the window has gone.
@@ -313,7 +531,13 @@ int main(int argc, char** argv) {
     m.onModeSet = nullptr;
     m.onFrame = nullptr;
     m.waitForKey = nullptr;
+    m.onKeyPoll = nullptr;
+    m.onKeyStored = nullptr;
     m.onConsoleLine = nullptr;
+    if (recorder->recording() && !recorder->stop()) {
+        std::fprintf(stderr, "zol3d: cannot write the session to %s\n", recorder->path().c_str());
+        if (status == 0) status = 1;
+    }
     closeWindow();
     SDL_Quit();
     return status;

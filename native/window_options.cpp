@@ -3,7 +3,7 @@
 namespace native {
 
 const char* windowUsage() {
-    return "usage: zol3d [--fullscreen] [--scale N] [--] STEP\n"
+    return "usage: zol3d [--fullscreen] [--scale N] [--record SCRIPT] [--] STEP\n"
            "Shows the word ZOL as a turning wire-frame logo in a window.\n"
            "  STEP          radians the logo turns per frame while the pointer moves;\n"
            "                refused when zero, not a number or above 0.3 (0.3 itself\n"
@@ -11,12 +11,17 @@ const char* windowUsage() {
            "  --fullscreen  fill the desktop, the picture at 4:3 in the middle\n"
            "  --scale N     a window of N x 320 by N x 240 pixels, N from 1 to 8\n"
            "                (default 2)\n"
+           "  --record SCRIPT  write the session's mouse and keys to SCRIPT as the\n"
+           "                input of zol3d-capture, which replays it frame for frame\n"
            "  --help        show this and end\n"
            "  --version     show the version and end\n"
            "  --            end the window options\n"
            "Window options are taken only before STEP: the first other argument, -1\n"
            "included, is STEP. The mouse turns the logo, the left button zooms in, the\n"
-           "right one out, and any key ends it.\n";
+           "right one out, and any key ends it.\n"
+           "The window's own keys: Alt+Enter full screen and back, Ctrl+F5 a picture of\n"
+           "the screen (zol3d-NNNN.png), Ctrl+Alt+F5 (or Ctrl+Shift+F5) starts and stops\n"
+           "recording the session (zol3d-NNNN.txt); the program never sees them.\n";
 }
 
 const char* windowVersion() { return "zol3d " ZOL_VERSION "\n" ZOL_LICENCE "\n"; }
@@ -37,6 +42,12 @@ ParsedWindowOptions parseWindowOptions(const std::vector<std::string>& args) {
             o.help = true;
         } else if (a == "--version") {
             o.version = true;
+        } else if (a == "--record") {
+            if (i + 1 >= args.size() || args[i + 1].empty()) {
+                result.error = "--record needs a file for the script";
+                return result;
+            }
+            o.record = args[++i];
         } else if (a == "--scale") {
             // One digit from 1 to 8: no sign, no blanks, no leading zero.
             if (i + 1 >= args.size()) {

@@ -333,6 +333,7 @@ struct MachineState : VgaRegisters {
 // What front ends and tests attach to the machine; a reset keeps them.
 struct MachineHooks {
     std::function<void()> onKeyPoll;                 // before each INT 16h AH=01h answer
+    std::function<void(uint16_t word)> onKeyStored;  // a keystroke went into the keyboard buffer
     std::function<void(const Picture&)> onFrame;     // at each vertical retrace, picture scanned out
     std::function<void(uint8_t mode)> onModeSet;     // after each BIOS set-mode call
     // DOS's key wait with the keyboard buffer empty: runs the PC until a key

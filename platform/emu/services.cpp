@@ -53,6 +53,7 @@ void Machine::keyEvent(keyboard::KeyEvent e) {
 bool Machine::pressKey(uint16_t word) {
     if (keys.size() >= keyBufferSize) return false;  // the BIOS beeps and drops it
     keys.push_back(word);
+    if (onKeyStored) onKeyStored(word);
     return true;
 }
 

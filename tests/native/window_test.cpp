@@ -6,6 +6,7 @@
 // with status 0. Keys a DOS program never sees change nothing.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -225,10 +226,11 @@ protected:
         return env;
     }
 
-    // Starts zol3d with the arguments; stdin from /dev/null unless stdinFd
-    // is given.
+    // Starts zol3d with the arguments, in the folder cwd_ when there is one;
+    // stdin from /dev/null unless stdinFd is given.
     void start(int stdinFd = -1, std::vector<std::string> args = {"0.05"}) {
         args.insert(args.begin(), zol3d);
+        if (!cwd_.empty()) args.insert(args.begin(), {"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", cwd_});
         pid_ = ts::spawn(args, environment(), dir_ + "/out", dir_ + "/err", stdinFd);
     }
 
@@ -494,9 +496,61 @@ protected:
         }
     }
 
+    // xdotool on our display, to its end.
+    void xdotool(const std::vector<std::string>& args) {
+        std::vector<std::string> argv{"xdotool"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        pid_t tool = ts::spawn(argv, {{"DISPLAY=" + x_.name()}, {}}, dir_ + "/xdotool", dir_ + "/xdotool-err");
+        int status = 0;
+        ASSERT_GT(tool, 0);
+        if (!ts::waitFor(tool, 20s, status)) ts::stop(tool);
+    }
+
+    // The window's size, once it is w x h; false when it does not get there.
+    bool windowBecomes(int w, int h) {
+        return ts::waitUntil(
+            [&] {
+                XWindowAttributes a;
+                return XGetWindowAttributes(d_, window_, &a) && a.width == w && a.height == h;
+            },
+            ts::Seconds(20));
+    }
+
+    // What zol3d said of the n-th picture of its screen (Ctrl+F5), once it
+    // said it: the file, the frame, and the program's state.
+    struct Shot {
+        std::string file;
+        int frame = -1;
+        std::string angles[3];
+        int viewDistance = 0;
+    };
+    Shot awaitShot(int n) {
+        Shot shot;
+        char name[32];
+        std::snprintf(name, sizeof name, "zol3d-%04d.png", n);
+        const std::string prefix = std::string("zol3d: ") + name + ": frame ";
+        ts::waitUntil([&] { return ts::readText(dir_ + "/err").find(prefix) != std::string::npos; }, ts::Seconds(20));
+        const std::string err = ts::readText(dir_ + "/err");
+        const size_t at = err.find(prefix);
+        if (at == std::string::npos) return shot;
+        // "zol3d: NAME: frame 12, 320 x 200 (angles A0 A1 A2, viewDistance 500)"
+        const std::string line = err.substr(at + prefix.size(), err.find('\n', at) - at - prefix.size());
+        char a0[64] = "", a1[64] = "", a2[64] = "";
+        int width = 0, height = 0;
+        if (std::sscanf(line.c_str(), "%d, %d x %d (angles %63s %63s %63[^,], viewDistance %d)", &shot.frame, &width,
+                        &height, a0, a1, a2, &shot.viewDistance) != 7)
+            shot.frame = -1;
+        shot.angles[0] = a0;
+        shot.angles[1] = a1;
+        shot.angles[2] = a2;
+        shot.file = cwd_ + "/" + name;
+        return shot;
+    }
+
     XServer x_;
     Display* d_ = nullptr;
     std::string dir_;
+    std::string cwd_;  // where zol3d runs, when not here
     pid_t pid_ = -1;
     Window window_ = 0;
 };
@@ -610,6 +664,145 @@ TEST_F(ZolWindow, AWindowLargerThanTheScreenIsDrawnWhereTheScreenShowsIt) {
     }
     RecordProperty("peakKiB", std::to_string(peakMemoryKiB()));
     endsByTerm();
+}
+
+// The window's own keys: Alt+Enter full screen and back, Ctrl+F5 a picture
+// of the screen equal to the capture tool's of that frame; the program sees
+// neither (a pointer move after them still turns the logo), and both work
+// in the final key wait too.
+TEST_F(ZolWindow, WindowKeysStayWithTheWindow) {
+    cwd_ = ts::makeTempDir("shots");
+    // The pointer at the screen's middle: in the middle of the window (which
+    // opens in the middle of the screen) and of the full screen alike, where
+    // it gives the mouse driver's reset position, so that going full screen
+    // and back turns nothing.
+    XWarpPointer(d_, None, DefaultRootWindow(d_), 0, 0, 0, 0, 1024, 768);
+    XSync(d_, False);
+    ASSERT_NO_FATAL_FAILURE(launch());
+    expectWindowShows(capturePicture("", 2), 640, 480);
+    sendKey("alt+Return");
+    ASSERT_TRUE(windowBecomes(2048, 1536));
+    expectWindowShows(capturePicture("", 2), 2048, 1536);
+    sendKey("alt+Return");
+    ASSERT_TRUE(windowBecomes(640, 480));
+    expectWindowShows(capturePicture("", 2), 640, 480);
+    sendKey("ctrl+F5");
+    const Shot logo = awaitShot(1);
+    ASSERT_GT(logo.frame, 0) << ts::readText(dir_ + "/err");
+    // The same PNG as the capture tool writes of that frame, byte for byte.
+    const std::string dir = ts::makeTempDir("expected");
+    ASSERT_EQ(ts::run({capture, "--frames", std::to_string(logo.frame), "--last", "--out", dir, "0.05"}).status, 0);
+    char expected[32];
+    std::snprintf(expected, sizeof expected, "/frame-%04d.png", logo.frame);
+    EXPECT_EQ(ts::readText(logo.file), ts::readText(dir + expected));
+    // Ctrl+Shift+F5 (Ctrl+Alt+F5, which an X server keeps for itself)
+    // twice: the session so far, in a script of the next free name, closed
+    // with the frame it reached.
+    sendKey("ctrl+shift+F5");
+    sendKey("ctrl+shift+F5");
+    ASSERT_TRUE(ts::waitUntil(
+        [&] { return ts::readText(dir_ + "/err").find("zol3d-0001.txt: the session up to frame ") != std::string::npos; },
+        ts::Seconds(20)))
+        << ts::readText(dir_ + "/err");
+    const std::string session = ts::readText(cwd_ + "/zol3d-0001.txt");
+    EXPECT_EQ(session.rfind("# zol3d ", 0), 0u) << session;
+    EXPECT_NE(session.find("\n1 mouse 320 100\n"), std::string::npos) << session;
+    EXPECT_NE(session.find("\n# up to frame "), std::string::npos) << session;
+    XWarpPointer(d_, None, window_, 0, 0, 0, 0, 360, 100);
+    XSync(d_, False);
+    expectWindowShows(capturePicture("3 mouse 360 41\n", 4), 640, 480);
+    sendKey();
+    expectWindowShows(textScreens(), 640, 480);
+    sendKey("ctrl+F5");
+    const Shot text = awaitShot(2);
+    const ts::RgbImage textShot = ts::readPng(text.file);
+    EXPECT_EQ(textShot.width, 720);
+    EXPECT_EQ(textShot.height, 400);
+    int status = 0;
+    EXPECT_FALSE(ts::waitFor(pid_, 200ms, status)) << "a window key ended the final wait";
+    sendKey();
+    EXPECT_EQ(waitForExit(), 0) << ts::readText(dir_ + "/err");
+}
+
+// A session recorded with --record (moves, a button held, the key that ends
+// the logo, the final key), replayed by the capture tool: its pictures are
+// the window's at the frames of its screenshots, byte for byte, with the
+// same angles and zoom; and a session ended by SIGTERM leaves a script that
+// replays up to where it ended.
+TEST_F(ZolWindow, ARecordedSessionReplaysFrameForFrame) {
+    cwd_ = ts::makeTempDir("session");
+    const std::string script = cwd_ + "/session.txt";
+    ASSERT_NO_FATAL_FAILURE(launch(-1, {"--record", script, "0.05"}));
+    expectWindowShows(capturePicture("", 2), 640, 480);
+    XWarpPointer(d_, None, window_, 0, 0, 0, 0, 400, 100);
+    XSync(d_, False);
+    sendKey("ctrl+F5");
+    ASSERT_GT(awaitShot(1).frame, 0) << ts::readText(dir_ + "/err");
+    xdotool({"mousedown", "1"});
+    ts::waitUntil([&] { return ts::readText(script).find(" left\n") != std::string::npos; }, ts::Seconds(20));
+    sendKey("ctrl+F5");
+    ASSERT_GT(awaitShot(2).frame, 0) << ts::readText(dir_ + "/err");
+    xdotool({"mouseup", "1"});
+    XWarpPointer(d_, None, window_, 0, 0, 0, 0, 100, 300);
+    XSync(d_, False);
+    sendKey("ctrl+F5");
+    ASSERT_GT(awaitShot(3).frame, 0) << ts::readText(dir_ + "/err");
+    sendKey("a");
+    expectWindowShows(textScreens(), 640, 480);
+    sendKey("ctrl+F5");
+    std::vector<Shot> shots;
+    for (int n = 1; n <= 4; ++n) shots.push_back(awaitShot(n));
+    sendKey("Return");
+    ASSERT_EQ(waitForExit(), 0) << ts::readText(dir_ + "/err");
+
+    const std::string recorded = ts::readText(script);
+    const size_t end = recorded.rfind("# up to frame ");
+    ASSERT_NE(end, std::string::npos) << recorded;
+    const int last = std::stoi(recorded.substr(end + 14));
+    EXPECT_NE(recorded.find(" key a\n"), std::string::npos) << recorded;
+    EXPECT_NE(recorded.find(" key Enter\n"), std::string::npos) << recorded;
+    const std::string replay = ts::makeTempDir("replay");
+    const ts::Result r =
+        ts::run({capture, "--input", script, "--frames", std::to_string(last + 5), "--out", replay, "0.05"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("final key: in frame " + std::to_string(last) + "\nexit code: 0\n"), std::string::npos)
+        << r.out;
+    const ts::Table table = ts::readTsv(replay + "/frames.tsv");
+    for (const Shot& shot : shots) {
+        SCOPED_TRACE("frame " + std::to_string(shot.frame));
+        ASSERT_GT(shot.frame, 0);
+        char name[32];
+        std::snprintf(name, sizeof name, "/frame-%04d.png", shot.frame);
+        EXPECT_EQ(ts::readText(replay + name), ts::readText(shot.file));
+        const size_t row = static_cast<size_t>(shot.frame - 1);
+        ASSERT_LT(row, table.rows.size());
+        for (int a = 0; a < 3; ++a) EXPECT_EQ(table.cell(row, "angle" + std::to_string(a)), shot.angles[a]);
+        EXPECT_EQ(table.cell(row, "viewDistance"), std::to_string(shot.viewDistance));
+    }
+    // The button held in between zoomed the logo: the second shot is nearer.
+    EXPECT_GT(shots[1].viewDistance, shots[0].viewDistance);
+
+    // Ended by a signal: what was recorded is in the file and replays.
+    const std::string cut = cwd_ + "/cut.txt";
+    ASSERT_NO_FATAL_FAILURE(launch(-1, {"--record", cut, "0.05"}));
+    XWarpPointer(d_, None, window_, 0, 0, 0, 0, 200, 300);
+    XSync(d_, False);
+    ASSERT_TRUE(ts::waitUntil([&] { return ts::readText(cut).find(" mouse 200 125\n") != std::string::npos; },
+                              ts::Seconds(20)))
+        << ts::readText(cut);
+    ASSERT_EQ(kill(pid_, SIGTERM), 0);
+    int status = 0;
+    ASSERT_TRUE(ts::waitFor(pid_, 20s, status));
+    pid_ = -1;
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+    const std::string kept = ts::readText(cut);
+    const size_t moved = kept.find(" mouse 200 125\n");
+    const int frame = std::stoi(kept.substr(kept.rfind('\n', moved) + 1));
+    const ts::Result again = ts::run({capture, "--input", cut, "--frames", std::to_string(frame), "--out",
+                                      ts::makeTempDir("replay"), "0.05"});
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_NE(again.out.find("ended: stopped after " + std::to_string(frame) + " frames"), std::string::npos)
+        << again.out;
 }
 
 // A server without MIT-SHM, where the window presents through SDL's
