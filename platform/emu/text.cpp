@@ -9,6 +9,8 @@
 // bytes a character, one a scan line, bit 7 the leftmost dot.
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 
 #include "platform/emu/adapter.h"
 #include "platform/emu/font.h"
@@ -32,6 +34,20 @@ constexpr unsigned textWindowBytes = 0x8000; // B8000h-BFFFFh
 constexpr uint8_t modeLineGraphics = 0x04;   // the ninth dot of C0h-DFh repeats the eighth
 constexpr uint8_t modeBlink = 0x08;          // attribute bit 7 blinks, not a bright background
 constexpr uint8_t modeColourSelect54 = 0x80; // palette bits 5-4 from Colour Select 1-0
+
+// For each glyph row byte, the eight dots as bytes, FFh for a lit one, the
+// leftmost (bit 7) first: a row of a cell is then drawn eight dots at a
+// time. Made and used through memcpy, so the bytes' order is the dots' on
+// any host.
+const std::array<uint64_t, 256> dotMasks = [] {
+    std::array<uint64_t, 256> masks{};
+    for (unsigned b = 0; b < 256; ++b) {
+        uint8_t dots[8];
+        for (unsigned d = 0; d < 8; ++d) dots[d] = (b & (0x80u >> d)) ? 0xFF : 0x00;
+        std::memcpy(&masks[b], dots, 8);
+    }
+    return masks;
+}();
 
 uint8_t& character(Machine& m, int row, int column) {
     return m.planes[0][static_cast<size_t>(row * textColumns + column) * 2];
@@ -173,7 +189,9 @@ void scanOutText(const Machine& m, Picture& picture) {
             if ((mode & modeBlink) && (attr & 0x80) && !blinkPhase) fg = bg;
             const unsigned base = (attr & 0x08) ? mapA : mapB;
             const uint8_t bits = line < 32 ? m.planes[2][(base + ch * glyphBytes + static_cast<unsigned>(line)) & 0xFFFFu] : 0;
-            for (int d = 0; d < 8; ++d) out[d] = (bits & (0x80 >> d)) ? fg : bg;
+            const uint64_t mask = dotMasks[bits];
+            const uint64_t eight = (mask & (fg * 0x0101010101010101ull)) | (~mask & (bg * 0x0101010101010101ull));
+            std::memcpy(out, &eight, 8);
             if (dots == 9) out[8] = ((mode & modeLineGraphics) && ch >= 0xC0 && ch <= 0xDF && (bits & 1)) ? fg : bg;
         }
     }
