@@ -19,6 +19,8 @@ std::string upper(std::string text) {
     return text;
 }
 
+}  // namespace
+
 std::vector<std::string> words(const std::string& text) {
     std::vector<std::string> out;
     std::string word;
@@ -33,6 +35,16 @@ std::vector<std::string> words(const std::string& text) {
     if (!word.empty()) out.push_back(word);
     return out;
 }
+
+size_t request(Machine& m, Execution e) {
+    m.executions.push_back(std::move(e));
+    const size_t index = m.executions.size() - 1;
+    // Logged before the program runs, so that its own calls follow.
+    m.record(Event::execute(static_cast<uint32_t>(index)));
+    return index;
+}
+
+namespace {
 
 // The line the console shows so far goes to the hook, and a new one starts.
 void endLine(Machine& m) {
@@ -92,6 +104,15 @@ std::string fullName(std::string name) {
 
 void runProgram(Machine& m, size_t index, DosProgram program);
 
+// One level deeper while a child runs, however its run ends.
+struct Deeper {
+    Machine& m;
+    explicit Deeper(Machine& machine) : m(machine) { ++m.depth; }
+    ~Deeper() { --m.depth; }
+    Deeper(const Deeper&) = delete;
+    Deeper& operator=(const Deeper&) = delete;
+};
+
 // COMMAND.COM of the emulated DOS: "/C command" runs the command and ends;
 // a name it does not know gets DOS's message. Without /C an interpreter
 // would read commands from the keyboard; this one has none to run and ends.
@@ -118,10 +139,7 @@ void interpret(Machine& m, const Execution& asked) {
         child.arguments.push_back(command[i]);
     }
     child.lengthByte = static_cast<uint8_t>(std::min<size_t>(child.commandTail.size(), 126));
-    m.executions.push_back(child);
-    const size_t index = m.executions.size() - 1;
-    m.record(Event::execute(static_cast<uint32_t>(index)));
-    runProgram(m, index, known->second);
+    runProgram(m, request(m, std::move(child)), known->second);
 }
 
 void runProgram(Machine& m, size_t index, DosProgram program) {
@@ -132,14 +150,6 @@ void runProgram(Machine& m, size_t index, DosProgram program) {
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    // One level deeper while the child runs, however its run ends.
-    struct Deeper {
-        Machine& m;
-        explicit Deeper(Machine& machine) : m(machine) { ++m.depth; }
-        ~Deeper() { --m.depth; }
-        Deeper(const Deeper&) = delete;
-        Deeper& operator=(const Deeper&) = delete;
-    };
     int code = 0;
     {
         const Deeper deeper(m);
@@ -155,9 +165,10 @@ void execute(Machine& m, size_t index) {
     if (name == commandInterpreter) {
         m.executions[index].ran = true;
         const Execution asked = m.executions[index];
-        ++m.depth;
-        interpret(m, asked);
-        --m.depth;
+        {
+            const Deeper deeper(m);
+            interpret(m, asked);
+        }
         m.executions[index].exitCode = 0;
         return;
     }

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
+#include <vector>
 
 #include "platform/emu/emu.h"
 
@@ -16,6 +18,13 @@ const char* environmentValue(const Machine& m, const char* name);
 // onConsoleLine hook. flushConsole hands over a line left open.
 void consoleWrite(Machine& m, const char* data, size_t count);
 void flushConsole(Machine& m);
+
+// The words of a command tail, split at runs of blanks and tabs.
+std::vector<std::string> words(const std::string& text);
+
+// A load-and-execute request added to the machine's executions and logged;
+// its index.
+size_t request(Machine& m, Execution e);
 
 // Runs executions[index], as load-and-execute does: its own command
 // interpreter, or a program the DOS knows by that full name; otherwise the

@@ -210,21 +210,8 @@ void dosExecute(const char* program, const uint8_t* commandTail) {
         for (unsigned i = 1; i <= 127 && commandTail[i] != '\r'; ++i)
             e.commandTail.push_back(static_cast<char>(commandTail[i]));
     }
-    std::string word;
-    for (char c : e.commandTail) {
-        if (c == ' ' || c == '\t') {
-            if (!word.empty()) e.arguments.push_back(word);
-            word.clear();
-        } else {
-            word.push_back(c);
-        }
-    }
-    if (!word.empty()) e.arguments.push_back(word);
-    m.executions.push_back(std::move(e));
-    const size_t index = m.executions.size() - 1;
-    // Logged before the program runs, so that its own calls follow.
-    m.record(Event::execute(static_cast<uint32_t>(index)));
-    emu::dos::execute(m, index);
+    e.arguments = emu::dos::words(e.commandTail);
+    emu::dos::execute(m, emu::dos::request(m, std::move(e)));
 }
 
 uint16_t dosWrite(uint16_t handle, const char* data, uint16_t count) {
