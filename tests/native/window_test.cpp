@@ -3,7 +3,8 @@
 // nearest neighbour and letterboxed, follows the pointer, does not burn a
 // core; a key shows the exit sequence's text screen in the same window, a
 // second key ends it with status 0, and closing the window ends it at once
-// with status 0. Keys a DOS program never sees change nothing.
+// with status 0. Keys a DOS program never sees change nothing. Each of these
+// holds on every path by which the window gets its picture.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -11,7 +12,9 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
+#include <tuple>
 
 #include "native/geometry.h"
 #include "tests/native/support.h"
@@ -198,11 +201,44 @@ ts::RgbImage capturePicture(const std::string& script, int frames, const std::st
 // blink (frame 1 of a refused step's run) and without it (frame 8).
 std::vector<ts::RgbImage> textScreens() { return {capturePicture("", 1, "0.3"), capturePicture("", 8, "0.3")}; }
 
-class ZolWindow : public testing::Test {
+// The paths by which the window gets its picture (docs/window.md, "Which
+// present"): zol3d's own present on X, through MIT-SHM; SDL's software
+// renderer, where the server has no MIT-SHM; SDL's OpenGL renderer, where
+// SDL_RENDER_DRIVER names it. Every behaviour below is checked on each;
+// where what a path shows differs, its row says what it must show.
+enum class LargerThanTheScreen {
+    // Drawn where the screen shows it, from an image no larger than the
+    // screen: the window keeps its size.
+    DrawnWhereTheScreenShows,
+    // A renderer draws all of the window in a buffer of its size: the
+    // window is made the screen's size again.
+    MadeTheScreensSize,
+};
+
+struct PresentPath {
+    const char* name;
+    const char* missingExtension;  // what the server lacks, so that zol3d takes this path
+    const char* renderDriver;      // SDL_RENDER_DRIVER, when not SDL's software renderer
+    LargerThanTheScreen largerThanTheScreen;
+    bool drawsThroughAColourMap;  // on an 8-bit display; where it cannot, zol3d ends with status 1 and says why
+};
+
+void PrintTo(const PresentPath& p, std::ostream* os) { *os << p.name; }
+
+const PresentPath presentPaths[] = {
+    {"OwnPresent", nullptr, nullptr, LargerThanTheScreen::DrawnWhereTheScreenShows, true},
+    {"SdlSoftwareRenderer", "MIT-SHM", nullptr, LargerThanTheScreen::MadeTheScreensSize, false},
+    {"SdlOpenGlRenderer", "MIT-SHM", "opengl", LargerThanTheScreen::MadeTheScreensSize, false},
+};
+
+std::string pathName(const testing::TestParamInfo<PresentPath>& p) { return p.param.name; }
+
+// zol3d on its own Xvfb, through the path that path() gives.
+class WindowTest : public testing::Test {
 protected:
     void SetUp() override {
         std::string why;
-        ASSERT_TRUE(x_.start(why, screen(), missingExtension())) << why;
+        ASSERT_TRUE(x_.start(why, screen(), path().missingExtension)) << why;
         d_ = x_.display();
         XSetErrorHandler(ignoreXError);
         // The pointer starts outside the window, so that the emulated mouse
@@ -212,16 +248,12 @@ protected:
         dir_ = ts::makeTempDir("window");
     }
 
+    virtual const PresentPath& path() const = 0;
     virtual const char* screen() const { return "2048x1536x24"; }
-    // An extension the server lacks, if any.
-    virtual const char* missingExtension() const { return nullptr; }
-    // The renderer SDL is to use where zol3d draws through SDL, if not its
-    // software one.
-    virtual const char* renderDriver() const { return nullptr; }
 
     ts::Environment environment() const {
         ts::Environment env{{"DISPLAY=" + x_.name()}, {"COMSPEC", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}};
-        if (renderDriver()) env.set.push_back(std::string("SDL_RENDER_DRIVER=") + renderDriver());
+        if (path().renderDriver) env.set.push_back(std::string("SDL_RENDER_DRIVER=") + path().renderDriver);
         else env.unset.push_back("SDL_RENDER_DRIVER");
         return env;
     }
@@ -352,108 +384,6 @@ protected:
         return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
     }
 
-    // The logo at the window's first size and at others, no core burnt, the end on a key.
-    void showsTheLogoScaledAndLetterboxedAndEndsOnAKey() {
-        ASSERT_NO_FATAL_FAILURE(launch());
-        // The pointer never entered: frame 1 takes one horizontal step (reset
-        // position 320 against the reference 150), later frames none.
-        const ts::RgbImage picture = capturePicture("", 2);
-        expectWindowShows(picture, 640, 480);
-
-        // It idles in the retrace waits instead of spinning.
-        const double cpu0 = cpuSeconds();
-        const auto t0 = std::chrono::steady_clock::now();
-        std::this_thread::sleep_for(2s);
-        const double cpu = cpuSeconds() - cpu0;
-        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        EXPECT_LT(cpu / wall, 0.6) << cpu << " s of CPU in " << wall << " s";
-        RecordProperty("cpuShare", std::to_string(cpu / wall));
-
-        for (auto [w, h] : {std::pair{800, 400}, std::pair{500, 600}, std::pair{1000, 750}}) {
-            SCOPED_TRACE(testing::Message() << w << " x " << h);
-            XMoveResizeWindow(d_, window_, 0, 0, static_cast<unsigned>(w), static_cast<unsigned>(h));
-            XSync(d_, False);
-            expectWindowShows(picture, w, h);
-        }
-        endsWithTheNoteAndAKey(1000, 750);
-    }
-
-    // A window laid over the picture and taken away again.
-    void drawsAnUnchangedPictureAgainWhereTheWindowWasCovered() {
-        ASSERT_NO_FATAL_FAILURE(launch());
-        const ts::RgbImage picture = capturePicture("", 2);
-        expectWindowShows(picture, 640, 480);
-        // With no input the picture stays the same and is not presented again,
-        // but a window laid over it and taken away leaves it to be drawn anew.
-        int left = 0, top = 0;
-        Window child;
-        ASSERT_TRUE(XTranslateCoordinates(d_, window_, DefaultRootWindow(d_), 0, 0, &left, &top, &child));
-        XSetWindowAttributes attributes{};
-        attributes.override_redirect = True;
-        attributes.background_pixel = 0xFFFFFF;
-        const Window cover =
-            XCreateWindow(d_, DefaultRootWindow(d_), left + 100, top + 100, 300, 200, 0, CopyFromParent, InputOutput,
-                          CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
-        XMapRaised(d_, cover);
-        XSync(d_, False);
-        // The cover is on the screen: the root window shows white where it lies
-        // over zol3d's window.
-        const auto deadline = std::chrono::steady_clock::now() + 20s;
-        bool covered = false;
-        while (!covered && std::chrono::steady_clock::now() < deadline) {
-            const Screenshot s = grab(d_, DefaultRootWindow(d_));
-            covered = s.width() > left + 200 && s.rgb[static_cast<size_t>(top + 150) * s.width() + left + 200] == 0xFFFFFF;
-            if (!covered) std::this_thread::sleep_for(20ms);
-        }
-        ASSERT_TRUE(covered);
-        XDestroyWindow(d_, cover);
-        XSync(d_, False);
-        expectWindowShows(picture, 640, 480);
-        endsWithTheNoteAndAKey(640, 480);
-    }
-
-    // Pointer moves in a letterboxed window and a button held.
-    void turnsWithThePointerAndZoomsWithTheButtons() {
-        ASSERT_NO_FATAL_FAILURE(launch());
-        // A letterboxed window: the picture is 533 x 400 from column 133, so the
-        // pointer's window position differs from the driver position it gives.
-        XMoveResizeWindow(d_, window_, 0, 0, 800, 400);
-        XSync(d_, False);
-        expectWindowShows(capturePicture("", 2), 800, 400);
-        struct Move {
-            int x, y;            // window pixel
-            const char* script;  // the same driver positions in capture, one frame apart
-            int frames;
-        };
-        const Move moves[] = {
-            // (360 - 133) * 640 / 533 = 272, 100 * 200 / 400 = 50: left of 320
-            // and above 100, although the window column is right of 320.
-            {360, 100, "3 mouse 272 50\n", 4},
-            // Right of the picture's middle and below: one step back on angles[0]
-            // and one down on angles[2]; 680 clamps to 639 (read as 638).
-            {700, 300, "3 mouse 272 50\n5 mouse 680 150\n", 6},
-            // On the left bar: column 0.
-            {50, 380, "3 mouse 272 50\n5 mouse 680 150\n7 mouse 0 190\n", 8},
-        };
-        for (const Move& m : moves) {
-            SCOPED_TRACE(m.script);
-            XWarpPointer(d_, None, window_, 0, 0, 0, 0, m.x, m.y);
-            XSync(d_, False);
-            expectWindowShows(capturePicture(m.script, m.frames), 800, 400);
-        }
-        // The left button held zooms in up to 707, where the picture stays.
-        pid_t press = ts::spawn({"xdotool", "mousedown", "1"}, {{"DISPLAY=" + x_.name()}, {}}, dir_ + "/press",
-                                dir_ + "/press-err");
-        int status = 0;
-        ASSERT_TRUE(press > 0 && ts::waitFor(press, 20s, status));
-        expectWindowShows(capturePicture("3 mouse 272 50\n5 mouse 680 150\n7 mouse 0 190\n9 mouse 0 190 left\n", 60),
-                          800, 400);
-        endsWithTheNoteAndAKey(800, 400);
-    }
-
-    // A window made far larger than the screen (65535 x 65535, the largest
-    // X has, as `xdotool windowsize` makes it): zol3d's memory stays bounded
-    // while it draws, and a signal still ends it.
     // The pointer held by the test's own client, so that a window that comes
     // to lie under it gets no crossing or motion event (the logo would turn).
     void keepThePointer() {
@@ -476,24 +406,6 @@ protected:
         ASSERT_TRUE(ts::waitFor(pid_, 5s, status)) << "still running 5 s after SIGTERM";
         pid_ = -1;
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
-    }
-
-    // Another client destroys the window (as `xdotool windowclose` does), in
-    // the logo and in the final key wait: that is the window closed, status
-    // 0 at once, no X error.
-    void endsAtOnceWhenAnotherClientDestroysTheWindow() {
-        for (const char* step : {"0.05", "0.3"}) {
-            SCOPED_TRACE(step);
-            ASSERT_NO_FATAL_FAILURE(launch(-1, {step}));
-            if (std::string(step) == "0.3") expectWindowShows(textScreens(), 640, 480);
-            else expectWindowShows(capturePicture("", 2), 640, 480);
-            pid_t closer = ts::spawn({"xdotool", "windowclose", std::to_string(window_)}, {{"DISPLAY=" + x_.name()}, {}},
-                                     dir_ + "/close", dir_ + "/close-err");
-            int status = 0;
-            ASSERT_TRUE(closer > 0 && ts::waitFor(closer, 20s, status));
-            EXPECT_EQ(waitForExit(), 0) << ts::readText(dir_ + "/err");
-            EXPECT_EQ(ts::readText(dir_ + "/err"), "");
-        }
     }
 
     // xdotool on our display, to its end.
@@ -555,17 +467,113 @@ protected:
     Window window_ = 0;
 };
 
-TEST_F(ZolWindow, ShowsTheLogoScaledAndLetterboxedAndEndsOnAKey) { showsTheLogoScaledAndLetterboxedAndEndsOnAKey(); }
+// The behaviours, each on every path.
+class ZolWindow : public WindowTest, public testing::WithParamInterface<PresentPath> {
+protected:
+    const PresentPath& path() const override { return GetParam(); }
+};
 
-TEST_F(ZolWindow, AnUnchangedPictureIsDrawnAgainWhereTheWindowWasCovered) {
-    drawsAnUnchangedPictureAgainWhereTheWindowWasCovered();
+// The logo at the window's first size and at others, no core burnt, the end on a key.
+TEST_P(ZolWindow, ShowsTheLogoScaledAndLetterboxedAndEndsOnAKey) {
+    ASSERT_NO_FATAL_FAILURE(launch());
+    // The pointer never entered: frame 1 takes one horizontal step (reset
+    // position 320 against the reference 150), later frames none.
+    const ts::RgbImage picture = capturePicture("", 2);
+    expectWindowShows(picture, 640, 480);
+
+    // It idles in the retrace waits instead of spinning.
+    const double cpu0 = cpuSeconds();
+    const auto t0 = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(2s);
+    const double cpu = cpuSeconds() - cpu0;
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    EXPECT_LT(cpu / wall, 0.6) << cpu << " s of CPU in " << wall << " s";
+    RecordProperty("cpuShare", std::to_string(cpu / wall));
+
+    for (auto [w, h] : {std::pair{800, 400}, std::pair{500, 600}, std::pair{1000, 750}}) {
+        SCOPED_TRACE(testing::Message() << w << " x " << h);
+        XMoveResizeWindow(d_, window_, 0, 0, static_cast<unsigned>(w), static_cast<unsigned>(h));
+        XSync(d_, False);
+        expectWindowShows(picture, w, h);
+    }
+    endsWithTheNoteAndAKey(1000, 750);
 }
 
-TEST_F(ZolWindow, PointerTurnsAndButtonsZoomTheLogo) { turnsWithThePointerAndZoomsWithTheButtons(); }
+// A window laid over the picture and taken away again.
+TEST_P(ZolWindow, AnUnchangedPictureIsDrawnAgainWhereTheWindowWasCovered) {
+    ASSERT_NO_FATAL_FAILURE(launch());
+    const ts::RgbImage picture = capturePicture("", 2);
+    expectWindowShows(picture, 640, 480);
+    // With no input the picture stays the same and is not presented again,
+    // but a window laid over it and taken away leaves it to be drawn anew.
+    int left = 0, top = 0;
+    Window child;
+    ASSERT_TRUE(XTranslateCoordinates(d_, window_, DefaultRootWindow(d_), 0, 0, &left, &top, &child));
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    attributes.background_pixel = 0xFFFFFF;
+    const Window cover = XCreateWindow(d_, DefaultRootWindow(d_), left + 100, top + 100, 300, 200, 0, CopyFromParent,
+                                       InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
+    XMapRaised(d_, cover);
+    XSync(d_, False);
+    // The cover is on the screen: the root window shows white where it lies
+    // over zol3d's window.
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    bool covered = false;
+    while (!covered && std::chrono::steady_clock::now() < deadline) {
+        const Screenshot s = grab(d_, DefaultRootWindow(d_));
+        covered = s.width() > left + 200 && s.rgb[static_cast<size_t>(top + 150) * s.width() + left + 200] == 0xFFFFFF;
+        if (!covered) std::this_thread::sleep_for(20ms);
+    }
+    ASSERT_TRUE(covered);
+    XDestroyWindow(d_, cover);
+    XSync(d_, False);
+    expectWindowShows(picture, 640, 480);
+    endsWithTheNoteAndAKey(640, 480);
+}
+
+// Pointer moves in a letterboxed window and a button held.
+TEST_P(ZolWindow, PointerTurnsAndButtonsZoomTheLogo) {
+    ASSERT_NO_FATAL_FAILURE(launch());
+    // A letterboxed window: the picture is 533 x 400 from column 133, so the
+    // pointer's window position differs from the driver position it gives.
+    XMoveResizeWindow(d_, window_, 0, 0, 800, 400);
+    XSync(d_, False);
+    expectWindowShows(capturePicture("", 2), 800, 400);
+    struct Move {
+        int x, y;            // window pixel
+        const char* script;  // the same driver positions in capture, one frame apart
+        int frames;
+    };
+    const Move moves[] = {
+        // (360 - 133) * 640 / 533 = 272, 100 * 200 / 400 = 50: left of 320
+        // and above 100, although the window column is right of 320.
+        {360, 100, "3 mouse 272 50\n", 4},
+        // Right of the picture's middle and below: one step back on angles[0]
+        // and one down on angles[2]; 680 clamps to 639 (read as 638).
+        {700, 300, "3 mouse 272 50\n5 mouse 680 150\n", 6},
+        // On the left bar: column 0.
+        {50, 380, "3 mouse 272 50\n5 mouse 680 150\n7 mouse 0 190\n", 8},
+    };
+    for (const Move& m : moves) {
+        SCOPED_TRACE(m.script);
+        XWarpPointer(d_, None, window_, 0, 0, 0, 0, m.x, m.y);
+        XSync(d_, False);
+        expectWindowShows(capturePicture(m.script, m.frames), 800, 400);
+    }
+    // The left button held zooms in up to 707, where the picture stays.
+    pid_t press =
+        ts::spawn({"xdotool", "mousedown", "1"}, {{"DISPLAY=" + x_.name()}, {}}, dir_ + "/press", dir_ + "/press-err");
+    int status = 0;
+    ASSERT_TRUE(press > 0 && ts::waitFor(press, 20s, status));
+    expectWindowShows(capturePicture("3 mouse 272 50\n5 mouse 680 150\n7 mouse 0 190\n9 mouse 0 190 left\n", 60), 800,
+                      400);
+    endsWithTheNoteAndAKey(800, 400);
+}
 
 // The window manager's close, in the logo and in the final key wait alike:
 // the PC is switched off, the program ends at once with status 0.
-TEST_F(ZolWindow, ClosingTheWindowEndsTheProgramAtOnce) {
+TEST_P(ZolWindow, ClosingTheWindowEndsTheProgramAtOnce) {
     auto close = [&] {
         XEvent e{};
         e.xclient.type = ClientMessage;
@@ -593,7 +601,7 @@ TEST_F(ZolWindow, ClosingTheWindowEndsTheProgramAtOnce) {
 // locks alone, Alt+Tab, whose word only the enhanced keyboard's calls
 // report) leave the logo turning: a pointer move after them is still shown.
 // A refused step shows the note at once.
-TEST_F(ZolWindow, OnlyKeysWithACodeEndTheLogo) {
+TEST_P(ZolWindow, OnlyKeysWithACodeEndTheLogo) {
     ASSERT_NO_FATAL_FAILURE(launch());
     expectWindowShows(capturePicture("", 2), 640, 480);
     for (const char* key : {"shift", "ctrl", "alt", "Caps_Lock", "Caps_Lock", "Num_Lock", "Num_Lock", "alt+Tab",
@@ -615,7 +623,7 @@ TEST_F(ZolWindow, OnlyKeysWithACodeEndTheLogo) {
     EXPECT_EQ(waitForExit(), 0) << ts::readText(dir_ + "/err");
 }
 
-TEST_F(ZolWindow, ScaleSetsTheWindowSizeAndTheStepReachesTheProgramUntouched) {
+TEST_P(ZolWindow, ScaleSetsTheWindowSizeAndTheStepReachesTheProgramUntouched) {
     struct Case {
         std::vector<std::string> args;
         int w, h;
@@ -635,32 +643,61 @@ TEST_F(ZolWindow, ScaleSetsTheWindowSizeAndTheStepReachesTheProgramUntouched) {
     }
 }
 
-TEST_F(ZolWindow, EndsAtOnceWhenAnotherClientDestroysTheWindow) { endsAtOnceWhenAnotherClientDestroysTheWindow(); }
+// Another client destroys the window (as `xdotool windowclose` does), in
+// the logo and in the final key wait: that is the window closed, status
+// 0 at once, no X error.
+TEST_P(ZolWindow, EndsAtOnceWhenAnotherClientDestroysTheWindow) {
+    for (const char* step : {"0.05", "0.3"}) {
+        SCOPED_TRACE(step);
+        ASSERT_NO_FATAL_FAILURE(launch(-1, {step}));
+        if (std::string(step) == "0.3") expectWindowShows(textScreens(), 640, 480);
+        else expectWindowShows(capturePicture("", 2), 640, 480);
+        pid_t closer = ts::spawn({"xdotool", "windowclose", std::to_string(window_)}, {{"DISPLAY=" + x_.name()}, {}},
+                                 dir_ + "/close", dir_ + "/close-err");
+        int status = 0;
+        ASSERT_TRUE(closer > 0 && ts::waitFor(closer, 20s, status));
+        EXPECT_EQ(waitForExit(), 0) << ts::readText(dir_ + "/err");
+        EXPECT_EQ(ts::readText(dir_ + "/err"), "");
+    }
+}
 
-// Of a window larger than the screen, zol3d draws the part the screen shows,
-// from an image no larger than the screen, and draws it again as the window
-// moves: the largest window X has, 65535 x 65535, with the top edge of the
-// picture on the middle of the screen, then one of 65535 x 40000 with the
-// left edge there (X places a window no further than 32768 pixels left of
-// or above the screen).
-TEST_F(ZolWindow, AWindowLargerThanTheScreenIsDrawnWhereTheScreenShowsIt) {
+// A window made far larger than the screen (65535 x 65535, the largest X
+// has, as `xdotool windowsize` makes it): zol3d's memory stays bounded while
+// it draws, and a signal still ends it. What the window shows depends on the
+// path. zol3d's own present draws the part the screen shows, from an image
+// no larger than the screen, and draws it again as the window moves: the
+// window of 65535 x 65535 with the top edge of the picture on the middle of
+// the screen, then one of 65535 x 40000 with the left edge there (X places a
+// window no further than 32768 pixels left of or above the screen). Through
+// SDL's renderers the window is made the screen's size.
+TEST_P(ZolWindow, AWindowLargerThanTheScreenIsDrawnInBoundedMemory) {
     ASSERT_NO_FATAL_FAILURE(launch());
     const ts::RgbImage picture = capturePicture("", 2);
     expectWindowShows(picture, 640, 480);
-    struct Place {
-        const char* what;
-        int w, h;
-        int x, y;  // the window pixel on the screen's top left one
-    };
     ASSERT_NO_FATAL_FAILURE(keepThePointer());
-    const native::Rect square = native::pictureRect(65535, 65535);  // 65535 x 49151 from row 8192
-    const native::Rect wide = native::pictureRect(65535, 40000);    // 53333 x 40000 from column 6101
-    for (const Place& p : {Place{"top edge", 65535, 65535, square.x + square.w / 2 - 1024, square.y - 768},
-                           Place{"left edge", 65535, 40000, wide.x - 1024, wide.y + wide.h / 2 - 768}}) {
-        SCOPED_TRACE(p.what);
-        XMoveResizeWindow(d_, window_, -p.x, -p.y, static_cast<unsigned>(p.w), static_cast<unsigned>(p.h));
+    switch (path().largerThanTheScreen) {
+    case LargerThanTheScreen::DrawnWhereTheScreenShows: {
+        struct Place {
+            const char* what;
+            int w, h;
+            int x, y;  // the window pixel on the screen's top left one
+        };
+        const native::Rect square = native::pictureRect(65535, 65535);  // 65535 x 49151 from row 8192
+        const native::Rect wide = native::pictureRect(65535, 40000);    // 53333 x 40000 from column 6101
+        for (const Place& p : {Place{"top edge", 65535, 65535, square.x + square.w / 2 - 1024, square.y - 768},
+                               Place{"left edge", 65535, 40000, wide.x - 1024, wide.y + wide.h / 2 - 768}}) {
+            SCOPED_TRACE(p.what);
+            XMoveResizeWindow(d_, window_, -p.x, -p.y, static_cast<unsigned>(p.w), static_cast<unsigned>(p.h));
+            XSync(d_, False);
+            expectWindowShows(picture, p.w, p.h, native::Rect{p.x, p.y, 2048, 1536}, memoryStaysBounded());
+        }
+        break;
+    }
+    case LargerThanTheScreen::MadeTheScreensSize:
+        XMoveResizeWindow(d_, window_, 0, 0, 65535, 65535);
         XSync(d_, False);
-        expectWindowShows(picture, p.w, p.h, native::Rect{p.x, p.y, 2048, 1536}, memoryStaysBounded());
+        expectWindowShows(picture, 2048, 1536, {}, memoryStaysBounded());
+        break;
     }
     RecordProperty("peakKiB", std::to_string(peakMemoryKiB()));
     endsByTerm();
@@ -670,7 +707,7 @@ TEST_F(ZolWindow, AWindowLargerThanTheScreenIsDrawnWhereTheScreenShowsIt) {
 // of the screen equal to the capture tool's of that frame; the program sees
 // neither (a pointer move after them still turns the logo), and both work
 // in the final key wait too.
-TEST_F(ZolWindow, WindowKeysStayWithTheWindow) {
+TEST_P(ZolWindow, WindowKeysStayWithTheWindow) {
     cwd_ = ts::makeTempDir("shots");
     // The pointer at the screen's middle: in the middle of the window (which
     // opens in the middle of the screen) and of the full screen alike, where
@@ -729,7 +766,7 @@ TEST_F(ZolWindow, WindowKeysStayWithTheWindow) {
 // the window's at the frames of its screenshots, byte for byte, with the
 // same angles and zoom; and a session ended by SIGTERM leaves a script that
 // replays up to where it ended.
-TEST_F(ZolWindow, ARecordedSessionReplaysFrameForFrame) {
+TEST_P(ZolWindow, ARecordedSessionReplaysFrameForFrame) {
     cwd_ = ts::makeTempDir("session");
     const std::string script = cwd_ + "/session.txt";
     ASSERT_NO_FATAL_FAILURE(launch(-1, {"--record", script, "0.05"}));
@@ -805,72 +842,48 @@ TEST_F(ZolWindow, ARecordedSessionReplaysFrameForFrame) {
         << again.out;
 }
 
-// A server without MIT-SHM, where the window presents through SDL's
-// renderer (its software one) instead of a shared image of its own: the
-// same pictures.
-class ZolWindowWithoutSharedMemory : public ZolWindow {
+INSTANTIATE_TEST_SUITE_P(Presents, ZolWindow, testing::ValuesIn(presentPaths), pathName);
+
+// A screen wider than 4:3, so that the full-screen picture has bars.
+class ZolWindowOnAWideScreen : public ZolWindow {
 protected:
-    const char* missingExtension() const override { return "MIT-SHM"; }
+    const char* screen() const override { return "1600x900x24"; }
 };
 
-// SDL's renderer draws all of the window in a buffer of its size: a window
-// made larger than the screen is made the screen's size again.
-TEST_F(ZolWindowWithoutSharedMemory, AWindowLargerThanTheScreenIsMadeTheScreensSize) {
-    ASSERT_NO_FATAL_FAILURE(launch());
-    const ts::RgbImage picture = capturePicture("", 2);
-    expectWindowShows(picture, 640, 480);
-    ASSERT_NO_FATAL_FAILURE(keepThePointer());
-    XMoveResizeWindow(d_, window_, 0, 0, 65535, 65535);
+TEST_P(ZolWindowOnAWideScreen, FillsTheScreenWithThePictureLetterboxed) {
+    // The pointer is over the window from the start, where the picture's
+    // middle (800, 450) gives the mouse driver's reset position (320, 100):
+    // the picture is the same whenever the window sees it.
+    XWarpPointer(d_, None, DefaultRootWindow(d_), 0, 0, 0, 0, 800, 450);
     XSync(d_, False);
-    expectWindowShows(picture, 2048, 1536, {}, memoryStaysBounded());
-    RecordProperty("peakKiB", std::to_string(peakMemoryKiB()));
-    endsByTerm();
+    ASSERT_NO_FATAL_FAILURE(launch(-1, {"--fullscreen", "0.05"}));
+    expectWindowShows(capturePicture("", 2), 1600, 900);
+    endsWithTheNoteAndAKey(1600, 900);
 }
 
-TEST_F(ZolWindowWithoutSharedMemory, EndsAtOnceWhenAnotherClientDestroysTheWindow) {
-    endsAtOnceWhenAnotherClientDestroysTheWindow();
-}
-
-TEST_F(ZolWindowWithoutSharedMemory, ShowsTheLogoScaledAndLetterboxedAndEndsOnAKey) {
-    showsTheLogoScaledAndLetterboxedAndEndsOnAKey();
-}
-TEST_F(ZolWindowWithoutSharedMemory, AnUnchangedPictureIsDrawnAgainWhereTheWindowWasCovered) {
-    drawsAnUnchangedPictureAgainWhereTheWindowWasCovered();
-}
-TEST_F(ZolWindowWithoutSharedMemory, PointerTurnsAndButtonsZoomTheLogo) { turnsWithThePointerAndZoomsWithTheButtons(); }
-
-// SDL's OpenGL renderer, as SDL_RENDER_DRIVER picks it: the same pictures.
-class ZolWindowThroughOpenGl : public ZolWindowWithoutSharedMemory {
-protected:
-    const char* renderDriver() const override { return "opengl"; }
-};
-
-TEST_F(ZolWindowThroughOpenGl, ShowsTheLogoScaledAndLetterboxedAndEndsOnAKey) {
-    showsTheLogoScaledAndLetterboxedAndEndsOnAKey();
-}
+INSTANTIATE_TEST_SUITE_P(Presents, ZolWindowOnAWideScreen, testing::ValuesIn(presentPaths), pathName);
 
 // Displays of other depths: 8 bits a pixel through a colour map, 15 and 16
-// bits, 30 bits of true colour. zol3d's own present draws on each; SDL's
-// renderer, where the server has no MIT-SHM, on all but the colour map,
-// where zol3d ends at once with status 1 and says why.
+// bits, 30 bits of true colour, through each path. Every path draws on the
+// true-colour ones; on the colour map a path that cannot draw there ends
+// at once with status 1 and says why.
 struct Depth {
     const char* screen;
-    bool sharedMemory;
-    bool shows;
+    bool colourMap;
 };
 
-void PrintTo(const Depth& d, std::ostream* os) {
-    *os << d.screen << (d.sharedMemory ? "" : " without MIT-SHM");
-}
+void PrintTo(const Depth& d, std::ostream* os) { *os << d.screen; }
 
-class ZolWindowOnDepth : public ZolWindow, public testing::WithParamInterface<Depth> {
+const Depth depths[] = {{"800x600x8", true}, {"800x600x15", false}, {"800x600x16", false}, {"800x600x30", false}};
+
+class ZolWindowOnDepth : public WindowTest, public testing::WithParamInterface<std::tuple<Depth, PresentPath>> {
 protected:
-    const char* screen() const override { return GetParam().screen; }
-    const char* missingExtension() const override { return GetParam().sharedMemory ? nullptr : "MIT-SHM"; }
+    const PresentPath& path() const override { return std::get<1>(GetParam()); }
+    const char* screen() const override { return std::get<0>(GetParam()).screen; }
 };
 
 TEST_P(ZolWindowOnDepth, ShowsThePictureOrEndsSayingWhy) {
-    if (!GetParam().shows) {
+    if (std::get<0>(GetParam()).colourMap && !path().drawsThroughAColourMap) {
         start();
         ASSERT_GT(pid_, 0);
         EXPECT_EQ(waitForExit(), 1);
@@ -897,31 +910,10 @@ TEST_P(ZolWindowOnDepth, ShowsThePictureOrEndsSayingWhy) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Displays, ZolWindowOnDepth,
-                         testing::Values(Depth{"800x600x8", true, true}, Depth{"800x600x8", false, false},
-                                         Depth{"800x600x15", true, true}, Depth{"800x600x16", true, true},
-                                         Depth{"800x600x16", false, true}, Depth{"800x600x30", true, true},
-                                         Depth{"800x600x30", false, true}),
-                         [](const testing::TestParamInfo<Depth>& p) {
-                             std::string name = p.param.screen;
-                             name = name.substr(name.rfind('x') + 1) + "Bits";
-                             return name + (p.param.sharedMemory ? "" : "WithoutSharedMemory");
+                         testing::Combine(testing::ValuesIn(depths), testing::ValuesIn(presentPaths)),
+                         [](const testing::TestParamInfo<std::tuple<Depth, PresentPath>>& p) {
+                             const std::string screen = std::get<0>(p.param).screen;
+                             return screen.substr(screen.rfind('x') + 1) + "Bits" + std::get<1>(p.param).name;
                          });
-
-// A screen wider than 4:3, so that the full-screen picture has bars.
-class ZolFullscreen : public ZolWindow {
-protected:
-    const char* screen() const override { return "1600x900x24"; }
-};
-
-TEST_F(ZolFullscreen, FillsTheScreenWithThePictureLetterboxed) {
-    // The pointer is over the window from the start, where the picture's
-    // middle (800, 450) gives the mouse driver's reset position (320, 100):
-    // the picture is the same whenever the window sees it.
-    XWarpPointer(d_, None, DefaultRootWindow(d_), 0, 0, 0, 0, 800, 450);
-    XSync(d_, False);
-    ASSERT_NO_FATAL_FAILURE(launch(-1, {"--fullscreen", "0.05"}));
-    expectWindowShows(capturePicture("", 2), 1600, 900);
-    endsWithTheNoteAndAKey(1600, 900);
-}
 
 }  // namespace
