@@ -25,6 +25,7 @@
 #include "platform/dos/zolcom.h"
 #include "platform/emu/emu.h"
 #include "render/render.h"
+#include "tests/common/end_screen.h"
 #include "tests/common/fresh_machine.h"
 #include "vga/vga.h"
 
@@ -87,6 +88,7 @@ struct RunReport {
     uint32_t pictures = 0;           // frames scanned out
     uint32_t litPixels = 0;          // non-zero pixels of the last picture
     std::vector<Event> unmodelled;   // accesses the emulated PC does not model
+    std::vector<std::string> writes;  // the bytes of each DOS write
     std::string screen;              // the text screen at the end, as B800:0000 holds it
     int cursorRow = -1, cursorColumn = -1;
 };
@@ -173,6 +175,7 @@ void walkReport(Stream& s, RunReport& run) {
     s.field(run.pictures);
     s.field(run.litPixels);
     s.field(run.unmodelled);
+    s.field(run.writes);
     s.field(run.screen);
     s.field(run.cursorRow);
     s.field(run.cursorColumn);
@@ -273,6 +276,7 @@ constexpr int frameLimit = 400;
         run.executions.push_back(
             ExecutionRecord{e.program, e.commandTail, e.lengthByte, e.depth, e.ran, e.error, e.exitCode});
     run.unmodelled = m.unmodelled;
+    run.writes = m.writes;
     for (uint16_t a = 0; a < 4000; ++a) run.screen.push_back(static_cast<char>(m.textMemory(a)));
     run.cursorRow = m.cursorRow;
     run.cursorColumn = m.cursorColumn;
@@ -329,6 +333,9 @@ std::string describeServices(const RunReport& run) {
     return out.str();
 }
 
+// ZOL.COM's note as it writes it, from the end screen's fixture.
+std::string zolNote() { return testsupport::EndScreen::expected().written("note"); }
+
 // The exit sequence as the log must show it (but for the characters put on
 // the screen): the interpreter, when COMSPEC names one, runs ZOL.COM, which
 // writes its note; the echo of the final key 'k' comes before its read.
@@ -340,7 +347,7 @@ std::vector<Event> exitSequence(Interpreter interpreter) {
     }
     if (interpreter == Interpreter::Own) {
         events.push_back(Event::execute(1));
-        events.push_back(Event::write(1, 0, 412));  // the whole note, in one write
+        events.push_back(Event::write(1, 0, static_cast<uint32_t>(zolNote().size())));  // the whole note, in one write
         events.push_back(Event::terminate(0));
     }
     events.push_back(Event::setCursor(0, 23, 0));
@@ -355,12 +362,11 @@ std::vector<Event> eventsOf(const RunReport& run, size_t from = 0) {
     return events;
 }
 
-// Row `row` of the text screen, trailing blanks dropped.
-std::string screenRow(const RunReport& run, int row) {
-    std::string text;
-    for (size_t i = static_cast<size_t>(row) * 160; i < static_cast<size_t>(row + 1) * 160 && i < run.screen.size(); i += 2)
-        text.push_back(run.screen[i]);
-    return text.substr(0, text.find_last_not_of(' ') + 1);
+// The rows of the text screen, blanks at their ends dropped.
+std::vector<std::string> screenRows(const RunReport& run) {
+    std::string characters;
+    for (size_t i = 0; i < run.screen.size(); i += 2) characters.push_back(run.screen[i]);
+    return testsupport::screenRows(characters);
 }
 
 class ProgramTest : public testing::Test {
@@ -376,7 +382,8 @@ protected:
     }
 
     // The run ended through the exit sequence, which is the tail of the log,
-    // and left the note (when ZOL.COM ran) and the echoed key on the screen.
+    // and left the end screen: the note (when ZOL.COM ran, and nothing where
+    // no interpreter ran it) and the echoed key, the cursor after it.
     static void expectExit(const RunReport& run, Interpreter interpreter = Interpreter::Own) {
         ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << "child status " << run.status;
         EXPECT_TRUE(run.ended);
@@ -398,24 +405,29 @@ protected:
             EXPECT_EQ(run.executions[1].program, "C:\\ZOL.COM");
             EXPECT_EQ(run.executions[1].depth, 1);
             EXPECT_EQ(run.executions[1].exitCode, 0);
-            EXPECT_EQ(screenRow(run, 0), "ZOL3D shows the word ZOL as a turning wire-frame logo in 3-D.");
-            EXPECT_EQ(screenRow(run, 7), "  nearer, the right button to send it away. Any key ends it.");
+            EXPECT_EQ(run.writes, std::vector<std::string>{zolNote()});
             break;
         case Interpreter::Unknown:
             ASSERT_EQ(run.executions.size(), 1u);
             EXPECT_EQ(run.executions[0].program, "C:\\4DOS.COM");
             EXPECT_FALSE(run.executions[0].ran);
             EXPECT_EQ(run.executions[0].error, emu::dosFileNotFound);
-            EXPECT_EQ(screenRow(run, 0), "");
+            EXPECT_TRUE(run.writes.empty());
             break;
         case Interpreter::Unset:
             EXPECT_TRUE(run.executions.empty());
-            EXPECT_EQ(screenRow(run, 0), "");
+            EXPECT_TRUE(run.writes.empty());
             break;
         }
-        for (int row = 8; row < 25; ++row) EXPECT_EQ(screenRow(run, row), row == 23 ? "k" : "") << "row " << row;
-        EXPECT_EQ(run.cursorRow, 23);
-        EXPECT_EQ(run.cursorColumn, 1);
+        // The run ends with the program: nothing comes after the echo.
+        const testsupport::EndScreen& end = testsupport::EndScreen::expected();
+        testsupport::Parts parts{{"key", "k"}, {"then", ""}};
+        if (interpreter != Interpreter::Own) parts["note"] = "";
+        const testsupport::EndScreen::Rows want = end.rows(parts);
+        ASSERT_EQ(want.error, "");
+        EXPECT_TRUE(testsupport::sameRows(screenRows(run), want.rows));
+        EXPECT_EQ(run.cursorRow, end.cursorRow);
+        EXPECT_EQ(run.cursorColumn, end.cursorColumn);
     }
 
     // Every frame sees the values the start-up sets (pinned: they are given,
