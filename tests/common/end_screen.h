@@ -92,8 +92,12 @@ public:
     // the text `given` has for it, or else the file's. `error` names a part
     // left without text, one given that the screen does not have, and text
     // that runs off the screen or over other text.
+    struct Place {
+        int row = -1, column = -1;
+    };
     struct Rows {
         std::vector<std::string> rows;
+        std::map<std::string, Place> places;  // where each part begins
         std::string error;
     };
     Rows rows(const Parts& given) const {
@@ -136,6 +140,7 @@ public:
                     continue;
                 }
                 used[name] = true;
+                out.places[name] = Place{row, column};
                 const std::string& value = g != given.end() ? g->second : own->second;
                 if (value == anything) {
                     while (row < rowCount) {
@@ -186,6 +191,23 @@ inline std::vector<std::string> inkOf(const std::vector<std::string>& rows) {
         ink.push_back(r);
     }
     return ink;
+}
+
+// The cells of a text screen's picture (80 x 25 of them across its width
+// and height) that hold ink: '#' where lit(x, y) holds for a pixel of the
+// cell, blanks at the rows' ends dropped.
+template <class Lit>
+std::vector<std::string> inkOfPicture(int width, int height, Lit lit) {
+    const int w = width / EndScreen::columnCount, h = height / EndScreen::rowCount;
+    std::string cells;
+    for (int row = 0; row < EndScreen::rowCount; ++row)
+        for (int column = 0; column < EndScreen::columnCount; ++column) {
+            bool ink = false;
+            for (int y = row * h; y < row * h + h && !ink; ++y)
+                for (int x = column * w; x < column * w + w && !ink; ++x) ink = lit(x, y);
+            cells += ink ? '#' : ' ';
+        }
+    return screenRows(cells);
 }
 
 // The rows seen against the rows wanted (an anyCell there matches any

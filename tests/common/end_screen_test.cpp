@@ -57,6 +57,11 @@ TEST(EndScreen, PartsStandInTheirPlaces) {
         EXPECT_EQ(r.error, "");
         EXPECT_EQ(r.rows, c.rows);
     }
+    const ts::EndScreen::Rows placed = s.rows({{"key", "b"}, {"rest", ""}});
+    EXPECT_EQ(placed.places.at("top").row, 0);
+    EXPECT_EQ(placed.places.at("key").row, 10);
+    EXPECT_EQ(placed.places.at("key").column, 1);
+    EXPECT_EQ(placed.places.at("rest").column, 3);
 
     // Anything from its place to the end of the screen.
     const ts::EndScreen::Rows open = s.rows({{"key", "b"}, {"rest", ts::EndScreen::anything}});
@@ -108,6 +113,13 @@ TEST(EndScreen, AComparisonNamesTheRowsThatDiffer) {
     EXPECT_FALSE(ts::sameRows(std::vector<std::string>(24), std::vector<std::string>(25)));
     EXPECT_EQ(ts::inkOf({"ab c", ""}), (std::vector<std::string>{"## #", ""}));
     EXPECT_EQ(ts::screenRows(std::string(80, ' ') + "x "), (std::vector<std::string>{"", "x"}));
+    // A picture of 2 x 3 pixels a cell, lit at (3, 4) and (159, 74): cells (1, 1) and (24, 79).
+    const std::vector<std::string> ink =
+        ts::inkOfPicture(160, 75, [](int x, int y) { return (x == 3 && y == 4) || (x == 159 && y == 74); });
+    ASSERT_EQ(ink.size(), 25u);
+    EXPECT_EQ(ink[1], " #");
+    EXPECT_EQ(ink[24], std::string(79, ' ') + "#");
+    for (int row : {0, 2, 23}) EXPECT_EQ(ink[static_cast<size_t>(row)], "") << row;
 }
 
 TEST(EndScreen, TheFixtureReads) {

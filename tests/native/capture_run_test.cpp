@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/common/end_screen.h"
 #include "tests/native/support.h"
 
 namespace ts = testsupport;
@@ -329,8 +330,9 @@ TEST(CaptureRun, ExitPaths) {
 }
 
 // The interpreter is the emulated DOS's own, whatever the host's COMSPEC
-// says; it runs ZOL.COM, whose note is on the text screen's frames, with
-// the cursor on row 23 blinking every 16 frames.
+// says; it runs ZOL.COM, whose note is on the text screen's frames, cell
+// for cell where the end screen has it, with the cursor where the end
+// screen has the final key's echo, blinking every 16 frames.
 TEST(CaptureRun, ExitSequenceShowsTheNoteFromTheEmulatedDosAndABlinkingCursor) {
     const std::string dir = ts::makeTempDir("comspec");
     const std::string fixture = dir + "/interpreter";
@@ -341,6 +343,12 @@ TEST(CaptureRun, ExitSequenceShowsTheNoteFromTheEmulatedDosAndABlinkingCursor) {
     EXPECT_NE(r.result.out.find("dos: ran C:\\COMMAND.COM \"/c ZOL.COM\""), std::string::npos) << r.result.out;
     EXPECT_FALSE(ts::fileExists(dir + "/ran"));
     ASSERT_EQ(r.table.rows.size(), 40u);
+    const ts::EndScreen& end = ts::EndScreen::expected();
+    // The cursor is the underline of rows 13 and 14 of its cell; nothing
+    // comes after it.
+    const ts::EndScreen::Rows on = end.rows({{"key", "_"}, {"then", ""}}), off = end.rows({{"key", " "}, {"then", ""}});
+    ASSERT_EQ(on.error + off.error, "");
+    const ts::EndScreen::Place key = on.places.at("key");
     std::vector<bool> cursor;
     for (int frame = 1; frame <= 40; ++frame) {
         const ts::GreyImage text = ts::readPgm(frameName(r.dir, frame, "pgm"));
@@ -353,10 +361,10 @@ TEST(CaptureRun, ExitSequenceShowsTheNoteFromTheEmulatedDosAndABlinkingCursor) {
                 for (int x = x0; x < x0 + w; ++x) n += text.value[static_cast<size_t>(y) * 720 + x] != 0;
             return n;
         };
-        EXPECT_GT(lit(0, 0, 720, 16), 300);      // the note's first line
-        EXPECT_EQ(lit(0, 8 * 16, 720, 15 * 16), 0);  // rows 8 to 22 empty
-        EXPECT_EQ(lit(9, 23 * 16, 711, 32), 0);      // the cursor alone on rows 23 and 24
-        cursor.push_back(lit(0, 23 * 16 + 13, 9, 2) == 18);
+        cursor.push_back(lit(key.column * 9, key.row * 16 + 13, 9, 2) == 18);
+        const std::vector<std::string> ink =
+            ts::inkOfPicture(720, 400, [&](int x, int y) { return text.value[static_cast<size_t>(y) * 720 + x] != 0; });
+        EXPECT_TRUE(ts::sameRows(ink, ts::inkOf((cursor.back() ? on : off).rows))) << "frame " << frame;
     }
     // Runs of 8 frames with the cursor and 8 without (the first and last
     // runs cut by the run's ends).

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/end_screen.h"
 #include "tests/native/support.h"
 
 namespace ts = testsupport;
@@ -21,6 +22,19 @@ std::vector<std::string> lines(const std::string& text) {
     std::vector<std::string> out;
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);) out.push_back(line);
+    return out;
+}
+
+// Text as the trace quotes it: CR and LF as \r and \n, a quote and a
+// backslash after a backslash.
+std::string quoted(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\r') out += "\\r";
+        else if (c == '\n') out += "\\n";
+        else if (c == '"' || c == '\\') out += std::string("\\") + c;
+        else out += c;
+    }
     return out;
 }
 
@@ -174,32 +188,42 @@ TEST(CaptureTrace, GoldenLines) {
 
     {
         SCOPED_TRACE("the exit sequence: the emulated DOS's interpreter runs ZOL.COM");
-        const std::string note =
-            "ZOL3D shows the word ZOL as a turning wire-frame logo in 3-D.\\r\\n\\r\\n  Start it with the rotation "
-            "step in radians:   ZOL3D 0.05\\r\\n  Any step but 0 up to 0.29 will do (0.3 is refused); a negative step "
-            "turns the\\r\\n  logo the other way. Needs a 386 with a 387, a VGA and a mouse driver.\\r\\n\\r\\n  "
-            "Move the mouse to turn the logo. Hold the left button to bring it\\r\\n  nearer, the right button to send "
-            "it away. Any key ends it.\\r\\n";
-        expectBlock(r.trace, {
-            "== frame 3: a key is waiting, the exit sequence up to its key wait",
-            "  int 16h key waiting: yes",
-            "  int 10h set video mode 03h (80 x 25 text)",
-            "  environment look-up: set",
-            "  int 21h switch character: '/'",
-            "  int 21h load and execute \"C:\\COMMAND.COM\" with \"/c ZOL.COM\" (length byte 10): ran, return code 0",
-            "  (run by the interpreter, level 1) int 21h load and execute \"C:\\ZOL.COM\" with \"\" (length byte 0): ran, "
-            "return code 0",
-            "  int 21h write to handle 1 (standard output), 412 bytes: \"" + note + "\"",
-            "  int 10h teletype, 412 characters \"" + note + "\", cursor at row 8, column 0",
-            "  int 21h terminate: code 0",
-            "  int 10h set cursor: page 0, row 23, column 0",
-            "== frame 3: text mode, the final key wait",
-            "== frame 4: text mode, the final key wait",
-            "== the final key, the end",
-            "  int 10h teletype \" \", cursor at row 23, column 1",
-            "  int 21h flush and read key: 20h ' '",
-            "  int 21h terminate: code 0",
-        });
+        // ZOL.COM's note, written and put on the screen from the top; the
+        // cursor set where the end screen has the final key's echo, and
+        // after the echo where the end screen has it.
+        const ts::EndScreen& end = ts::EndScreen::expected();
+        const ts::EndScreen::Rows screen = end.rows({{"key", " "}, {"then", ""}});
+        ASSERT_EQ(screen.error, "");
+        auto at = [](int row, int column) {
+            return "row " + std::to_string(row) + ", column " + std::to_string(column);
+        };
+        const std::string note = end.written("note");
+        const std::string bytes = std::to_string(note.size());
+        const ts::EndScreen::Place key = screen.places.at("key");
+        expectBlock(r.trace,
+                    {
+                        "== frame 3: a key is waiting, the exit sequence up to its key wait",
+                        "  int 16h key waiting: yes",
+                        "  int 10h set video mode 03h (80 x 25 text)",
+                        "  environment look-up: set",
+                        "  int 21h switch character: '/'",
+                        "  int 21h load and execute \"C:\\COMMAND.COM\" with \"/c ZOL.COM\" (length byte 10): ran, "
+                        "return code 0",
+                        "  (run by the interpreter, level 1) int 21h load and execute \"C:\\ZOL.COM\" with \"\" "
+                        "(length byte 0): ran, "
+                        "return code 0",
+                        "  int 21h write to handle 1 (standard output), " + bytes + " bytes: \"" + quoted(note) + "\"",
+                        "  int 10h teletype, " + bytes + " characters \"" + quoted(note) + "\", cursor at " +
+                            at(screen.places.at("note").row + static_cast<int>(end.lines("note").size()), 0),
+                        "  int 21h terminate: code 0",
+                        "  int 10h set cursor: page 0, " + at(key.row, key.column),
+                        "== frame 3: text mode, the final key wait",
+                        "== frame 4: text mode, the final key wait",
+                        "== the final key, the end",
+                        "  int 10h teletype \" \", cursor at " + at(end.cursorRow, end.cursorColumn),
+                        "  int 21h flush and read key: 20h ' '",
+                        "  int 21h terminate: code 0",
+                    });
     }
     EXPECT_EQ(r.trace.back(), "  int 21h terminate: code 0");
 }
