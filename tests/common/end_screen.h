@@ -73,8 +73,9 @@ public:
     // What is wrong with the file; empty when nothing.
     const std::string& error() const { return error_; }
 
-    // The part's text as the file gives it; its lines, and ZOL.COM's note
-    // as it writes it, each line ended by CR LF.
+    // The part's text as the file gives it; its lines; and its lines each
+    // ended by CR LF, as ZOL.COM writes its note, or by `ending` (LF: as the
+    // native front ends put the console's lines on standard output).
     const std::string& part(const std::string& name) const { return parts_.at(name); }
     std::vector<std::string> lines(const std::string& name) const {
         std::vector<std::string> out;
@@ -82,9 +83,9 @@ public:
         for (std::string line; std::getline(in, line);) out.push_back(line);
         return out;
     }
-    std::string written(const std::string& name) const {
+    std::string written(const std::string& name, const std::string& ending = "\r\n") const {
         std::string out;
-        for (const std::string& line : lines(name)) out += line + "\r\n";
+        for (const std::string& line : lines(name)) out += line + ending;
         return out;
     }
 

@@ -37,6 +37,7 @@ TEST(EndScreen, PartsStandInTheirPlaces) {
     EXPECT_EQ(s.cursorColumn, 3);
     EXPECT_EQ(s.lines("top"), (std::vector<std::string>{"one", "", "three"}));
     EXPECT_EQ(s.written("top"), "one\r\n\r\nthree\r\n");
+    EXPECT_EQ(s.written("top", "\n"), "one\n\nthree\n");
 
     struct Case {
         const char* what;

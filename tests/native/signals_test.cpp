@@ -7,6 +7,7 @@
 #include <csignal>
 #include <string>
 
+#include "tests/common/end_screen.h"
 #include "tests/common/terminal.h"
 #include "tests/native/support.h"
 
@@ -18,9 +19,9 @@ const std::string zol3d = ZOL3D_WINDOW;
 
 const ts::Environment headless{{"SDL_VIDEODRIVER=dummy"}, {"DISPLAY", "WAYLAND_DISPLAY"}};
 
-// The last line of ZOL.COM's note: once it is on standard output the
-// exit sequence has reached its final key wait.
-const char* const noteEnd = "nearer, the right button to send it away. Any key ends it.\n";
+// ZOL.COM's note: once it is on standard output the exit sequence has
+// reached its final key wait.
+std::string note() { return ts::EndScreen::expected().written("note", "\n"); }
 
 // Ended by the signal itself: a shell shows 128 + its number.
 testing::AssertionResult endedBy(int status, int signal) {
@@ -37,8 +38,7 @@ TEST_P(EndingSignal, EndsTheFinalKeyWaitByItself) {
     const std::string dir = ts::makeTempDir("signal");
     pid_t pid = ts::spawn({zol3d, "0.3"}, headless, dir + "/out", dir + "/err");
     ASSERT_GT(pid, 0);
-    const bool waiting = ts::waitUntil(
-        [&] { return ts::readText(dir + "/out").find(noteEnd) != std::string::npos; }, ts::Seconds(20));
+    const bool waiting = ts::waitUntil([&] { return ts::readText(dir + "/out") == note(); }, ts::Seconds(20));
     if (!waiting) ts::stop(pid);
     ASSERT_TRUE(waiting) << "the note never came: " << ts::readText(dir + "/out") << ts::readText(dir + "/err");
     ASSERT_EQ(kill(pid, GetParam()), 0);

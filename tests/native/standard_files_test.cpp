@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/common/end_screen.h"
 #include "tests/native/support.h"
 
 namespace ts = testsupport;
@@ -56,8 +57,8 @@ TEST_P(ClosedDescriptor, IsOpenOnDevNull) {
     EXPECT_TRUE(ts::waitUntil([&] { return descriptorTarget(pid, fd) == "/dev/null"; }, ts::Seconds(20)))
         << descriptorTarget(pid, fd);
     if (fd != 1) {
-        EXPECT_TRUE(ts::waitUntil([&] { return ts::readText(out).find("Any key ends it.") != std::string::npos; },
-                                  ts::Seconds(20)));
+        const std::string note = ts::EndScreen::expected().written("note", "\n");
+        EXPECT_TRUE(ts::waitUntil([&] { return ts::readText(out) == note; }, ts::Seconds(20))) << ts::readText(out);
     }
     EXPECT_TRUE(endWaiting(pid));
 }

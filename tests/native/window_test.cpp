@@ -17,6 +17,7 @@
 #include <tuple>
 
 #include "native/geometry.h"
+#include "tests/common/end_screen.h"
 #include "tests/native/support.h"
 
 // After the others: Xlib's macros (None, Bool, Status) would clash with them.
@@ -340,7 +341,7 @@ protected:
     void endsWithTheNoteAndAKey(int w, int h) {
         sendKey();
         expectWindowShows(textScreens(), w, h);
-        EXPECT_NE(ts::readText(dir_ + "/out").find("Any key ends it.\n"), std::string::npos);
+        EXPECT_EQ(ts::readText(dir_ + "/out"), ts::EndScreen::expected().written("note", "\n"));
         int status = 0;
         EXPECT_FALSE(ts::waitFor(pid_, 200ms, status)) << "ended without its final key";
         sendKey();
@@ -617,7 +618,7 @@ TEST_P(ZolWindow, OnlyKeysWithACodeEndTheLogo) {
 
     ASSERT_NO_FATAL_FAILURE(launch(-1, {"abc"}));
     expectWindowShows(textScreens(), 640, 480);
-    EXPECT_NE(ts::readText(dir_ + "/out").find("ZOL3D shows the word ZOL"), std::string::npos);
+    EXPECT_EQ(ts::readText(dir_ + "/out"), ts::EndScreen::expected().written("note", "\n"));
     sendKey("shift");
     sendKey("Return");
     EXPECT_EQ(waitForExit(), 0) << ts::readText(dir_ + "/err");

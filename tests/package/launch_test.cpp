@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/end_screen.h"
 #include "tests/native/support.h"
 #include "tests/package/desktop_entry.h"
 
@@ -96,8 +97,8 @@ TEST(DesktopLaunch, TheEntrysCommandOpensTheWindowAndKeysEndItThere) {
     XFree(hint.res_class);
 
     xdotool({"windowfocus", "--sync", std::to_string(window), "key", "space"});
-    EXPECT_TRUE(ts::waitUntil([&] { return ts::readText(dir + "/out").find("Any key ends it.\n") != std::string::npos; },
-                              20s))
+    const std::string note = ts::EndScreen::expected().written("note", "\n");
+    EXPECT_TRUE(ts::waitUntil([&] { return ts::readText(dir + "/out") == note; }, 20s))
         << "no note after the first key: " << ts::readText(dir + "/out");
     xdotool({"windowfocus", "--sync", std::to_string(window), "key", "space"});
     int status = 0;
