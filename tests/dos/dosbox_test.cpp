@@ -8,12 +8,14 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/emu/emu.h"
+#include "tests/common/end_screen.h"
 #include "tests/dos/dosbox.h"
 
 using dosbox::Seconds;
@@ -192,7 +194,7 @@ protected:
     }
 
     // After the mark: the program waits for a new key; one key ends it with
-    // exit code 0, its echo on row 23 at column 0 (the cursor the exit
+    // exit code 0, its echo where the end screen has it (the cursor the exit
     // sequence set), and the batch file goes on.
     void expectFinalWaitAndExitZero() {
         // Still waiting a while after the sibling ran: the key that ended the
@@ -206,17 +208,24 @@ protected:
             Seconds(30)))
             << session.log();
         EXPECT_EQ(ts::readText(session.path(resultFile)), "zero\r\n");
-        expectEchoOnRow23();
+        expectEndScreen("q");
         ASSERT_TRUE(session.key("space"));
         EXPECT_TRUE(session.waitExit(Seconds(30)));
     }
 
     // The text mode in the screenshot: 80 x 25 cells (of 8 x 16 pixels on a
-    // VGA, 8 x 14 on an EGA, 9 x 14 on a Hercules card). The fixture wrote
-    // "q" at row 0; the echo of the final 'q' is the same glyph at row 23,
-    // column 0, and the rows between are empty. Without the fixture's
-    // sample (sample false) row 0 is empty too and the echo is a glyph.
-    void expectEchoOnRow23(bool sample = true) {
+    // VGA, 8 x 14 on an EGA, 9 x 14 on a Hercules card), showing the end
+    // screen with `top` in place of ZOL.COM's note: the fixture ZOL.COM's
+    // sample "q" of the letter typed at the final wait, or nothing where
+    // another program stood in for the interpreter. The echo of the final
+    // 'q' is where the end screen has it, and after it comes whatever the
+    // batch file has written since (pause's line). A cell shows a glyph
+    // where the end screen has a character and is blank where it has none,
+    // and cells of the same character show the same glyph.
+    void expectEndScreen(const std::string& top) {
+        const ts::EndScreen::Rows want =
+            ts::EndScreen::expected().rows({{"note", top}, {"key", "q"}, {"then", ts::EndScreen::anything}});
+        ASSERT_EQ(want.error, "");
         std::string path = session.screenshot();
         ASSERT_FALSE(path.empty()) << session.error();
         const IndexedImage shot = ts::readIndexedPng(path);
@@ -231,21 +240,28 @@ protected:
             }
             return pixels;
         };
+        // A cell that the end screen has blank, for what blank looks like.
+        ASSERT_EQ(want.rows[10].size(), 0u);
         const std::vector<uint8_t> blank = cell(10, 40);
-        if (sample) {
-            EXPECT_NE(cell(0, 0), blank) << "the fixture's sample letter is missing";
-            EXPECT_EQ(cell(23, 0), cell(0, 0)) << "no echo of the key at row 23, column 0";
-        } else {
-            EXPECT_NE(cell(23, 0), blank) << "no echo of the key at row 23, column 0";
-        }
-        for (int row = sample ? 1 : 0; row < 23; ++row) {
+        std::vector<std::string> seen;
+        std::map<char, std::pair<int, int>> firstOf;  // the first cell of each character
+        for (int row = 0; row < 25; ++row) {
+            std::string ink;
             for (int column = 0; column < 80; ++column) {
-                if (cell(row, column) != blank) {
-                    ADD_FAILURE() << "text at row " << row << ", column " << column;
-                    return;
+                ink += cell(row, column) == blank ? ' ' : '#';
+                const std::string& wanted = want.rows[static_cast<size_t>(row)];
+                const char c = static_cast<size_t>(column) < wanted.size() ? wanted[static_cast<size_t>(column)] : ' ';
+                if (c == ' ' || c == ts::EndScreen::anyCell) continue;
+                const auto [first, inserted] = firstOf.try_emplace(c, row, column);
+                if (!inserted) {
+                    EXPECT_EQ(cell(row, column), cell(first->second.first, first->second.second))
+                        << "'" << c << "' at row " << row << ", column " << column << " unlike at row "
+                        << first->second.first << ", column " << first->second.second;
                 }
             }
+            seen.push_back(ink.substr(0, ink.find_last_not_of(' ') + 1));
         }
+        EXPECT_TRUE(ts::sameRows(seen, ts::inkOf(want.rows)));
     }
 
     Xvfb x;
@@ -402,13 +418,13 @@ TEST_F(DosBoxTest, ReleaseArchiveRunsAsUnpacked) {
     ASSERT_TRUE(ts::waitUntil(
         [&] { return ts::readText(session.path(resultFile)).find('\n') != std::string::npos; }, Seconds(30)));
     EXPECT_EQ(ts::readText(session.path(resultFile)), "zero\r\n");
-    const std::string note = ts::readText(session.path("NOTE.TXT"));
-    EXPECT_FALSE(note.empty());
-    // After it at most the final key's echo, which DOSBox writes to the
+    // Both files hold ZOL.COM's note, byte for byte; OUT.TXT may have the
+    // final key's echo (a space) after it, which DOSBox writes to the
     // screen rather than to standard output.
+    const std::string note = ts::EndScreen::expected().written("note");
+    EXPECT_EQ(ts::readText(session.path("NOTE.TXT")), note);
     const std::string out = ts::readText(session.path("OUT.TXT"));
-    EXPECT_EQ(out.substr(0, note.size()), note);
-    EXPECT_LE(out.size(), note.size() + 1) << out;
+    EXPECT_TRUE(out == note || out == note + " ") << out;
     ASSERT_TRUE(session.key("space"));
     EXPECT_TRUE(session.waitExit(Seconds(30)));
 }
@@ -575,7 +591,7 @@ TEST_P(DosBoxMemoryTest, RunsOrRefusesByTheBlockItGets) {
     // through its exit sequence.
     const char* const modes[] = {"modes 13 03", "modes 03", "modes"};
     EXPECT_EQ(awaitMark(), std::string(modes[int(c.shortage)]) + "\r\nmode 03\r\nkey none\r\n");
-    if (c.shortage != Shortage::ExitSequence) expectEchoOnRow23(false);
+    if (c.shortage != Shortage::ExitSequence) expectEndScreen("");
     if (c.shortage == Shortage::ExitSequence) {
         EXPECT_FALSE(ts::fileExists(session.path("BLOCK.TXT")));
     }

@@ -1,9 +1,10 @@
 // The screen the exit sequence leaves, in DOSBox and on the emulated PC: the
 // 4,000 bytes of the text screen (B800:0000) and the BIOS's cursor
 // (0040:0050) after ZOL3D.COM and the real ZOL.COM have run and the final
-// key was echoed. SCREEN.COM, run by the batch file right after ZOL3D.COM,
-// writes DOSBox's to a file; the native program runs the same way out in a
-// child process and sends its screen back through a pipe.
+// key was echoed, the same in both and the end screen of the tests'
+// fixture. SCREEN.COM, run by the batch file right after ZOL3D.COM, writes
+// DOSBox's to a file; the native program runs the same way out in a child
+// process and sends its screen back through a pipe.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -17,6 +18,7 @@
 #include "driver/driver.h"
 #include "platform/dos/zolcom.h"
 #include "platform/emu/emu.h"
+#include "tests/common/end_screen.h"
 #include "tests/dos/dosbox.h"
 
 using dosbox::Seconds;
@@ -150,10 +152,17 @@ TEST_P(ExitScreenTest, TextScreenAndCursorEqualDosBoxs) {
         << rowsThatDiffer(dos, native);
     EXPECT_EQ(int{dos[screenBytes]}, int{native[screenBytes]}) << "cursor column";
     EXPECT_EQ(int{dos[screenBytes + 1]}, int{native[screenBytes + 1]}) << "cursor row";
-    // Both hold the note, and the cursor follows the echo at row 23.
-    EXPECT_NE(characters(native.substr(0, screenBytes)).find("ZOL3D shows the word ZOL"), std::string::npos);
-    EXPECT_EQ(int{native[screenBytes + 1]}, 23);
-    EXPECT_EQ(int{native[screenBytes]}, 1);
+    // Both are the end screen, with the echo of 'k'; SCREEN.COM runs right
+    // after the program, before anything else comes on the screen.
+    const ts::EndScreen& end = ts::EndScreen::expected();
+    const ts::EndScreen::Rows want = end.rows({{"key", "k"}, {"then", ""}});
+    ASSERT_EQ(want.error, "");
+    for (const auto& [who, screen] : {std::pair{"DOSBox", dos}, std::pair{"native", native}}) {
+        SCOPED_TRACE(who);
+        EXPECT_TRUE(ts::sameRows(ts::screenRows(characters(screen.substr(0, screenBytes))), want.rows));
+        EXPECT_EQ(int{screen[screenBytes + 1]}, end.cursorRow);
+        EXPECT_EQ(int{screen[screenBytes]}, end.cursorColumn);
+    }
     session.waitExit(Seconds(30));
 }
 
