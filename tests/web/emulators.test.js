@@ -2,7 +2,8 @@
 // VGA that nobody here wrote, run headless in node: the wasm DOSBox that the
 // page runs, and DOSBox-X. Each frame they show must equal zol3d-capture's
 // picture of the same state, pixel for pixel; and the exit sequence must
-// show ZOL.COM's note and wait for its key. ZOL_BACKENDS (dosbox, dosboxX,
+// show the end screen of the tests' fixture, ZOL.COM's note, and wait for
+// its key. ZOL_BACKENDS (dosbox, dosboxX,
 // comma-separated) chooses the backends; both by default.
 "use strict";
 
@@ -20,11 +21,12 @@ const backends = [
 ].filter((b) => (process.env.ZOL_BACKENDS || "dosbox,dosboxX").split(",").includes(b.key));
 
 // One emulator running the site's bundle with STEP: the latest frame as DAC
-// levels (frames come only when the screen changed), the console text.
+// levels (frames come only when the screen changed) and as the cells of a
+// text mode that hold ink, the console text.
 async function startEmulator(backend, step) {
   const bundle = support.siteBundle();
   const ci = await backend.start([bundle.bytes, support.configFor(step)]);
-  const session = { ci, levels: null, size: "", cursorRow23: false, stdout: [] };
+  const session = { ci, levels: null, size: "", ink: [], stdout: [] };
   const events = ci.events();
   let frameWidth = ci.width();
   let frameHeight = ci.height();
@@ -38,7 +40,7 @@ async function startEmulator(backend, step) {
     const pixels = rgb || rgba;
     session.size = `${frameWidth}x${frameHeight}`;
     session.levels = support.levelsOfFrame(pixels, frameWidth, frameHeight, channels);
-    session.cursorRow23 = support.cellLit(pixels, frameWidth, frameHeight, channels, 23, 0);
+    session.ink = support.inkRows(pixels, frameWidth, frameHeight, channels);
   });
   events.onStdout((text) => session.stdout.push(text));
   return session;
@@ -112,6 +114,9 @@ for (const backend of backends) {
 
     test("a key ends it: text mode with ZOL.COM's note, the final wait, then the prompt", async () => {
       const note = support.zolNote();
+      // The final wait's screen: the end screen with the cursor, in its
+      // blink, where the final key's echo is to come, and nothing after it.
+      const screen = support.inkOf(support.endScreen().rows({ key: "_", then: "" }));
       const want = await support.stillLogo("0.05");
       await withEmulator(backend, "0.05", async (session) => {
         await awaitPicture(session, want, "the still logo");
@@ -122,10 +127,11 @@ for (const backend of backends) {
           () => support.includesLines(lines(), note) || { ok: false, reason: JSON.stringify(lines()) },
           "ZOL.COM's note on the console",
         );
-        await support.waitFor(
-          () => (session.size === backend.textSize && session.cursorRow23) || { ok: false, reason: session.size },
-          "text mode with the cursor at row 23, column 0",
-        );
+        await support.waitFor(() => {
+          if (session.size !== backend.textSize) return { ok: false, reason: session.size };
+          const differ = support.rowsDiffer(session.ink, screen);
+          return !differ || { ok: false, reason: differ };
+        }, "text mode with the end screen and the cursor where the final key's echo goes");
         // The next key is the final wait's: it is not typed at the prompt
         // that comes after it. The console shows a line only when it ends,
         // so Enter brings the prompt's line (DOSBox-X puts the echo before

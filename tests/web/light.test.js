@@ -4,7 +4,8 @@
 // zol3d-capture's frame of the same number, pixel for pixel in RGB, for the
 // page's cases: still logos, pointer jumps, the zoom to both of its limits,
 // touches at the picture's edges, a refused step, and the exit sequence with
-// ZOL.COM's note, the cursor blinking, and the final key that ends the run.
+// ZOL.COM's note, the cursor blinking, and the final key that ends the run;
+// and the text screen's cells are the end screen of the tests' fixture.
 // The native capture's sine and cosine are glibc's, the module's wasi-libc's;
 // its long double is no x87 type. A frame that either changed would differ.
 "use strict";
@@ -112,6 +113,24 @@ async function compareFrames(step, input, from, to, pictureLag = logoLag) {
   return got;
 }
 
+// The frames of the text mode show the end screen, cell for cell: the
+// cursor where the final key's echo goes, in both halves of its blink, and
+// nothing after it.
+function expectEndScreen(pictures) {
+  const end = support.endScreen();
+  const on = support.inkOf(end.rows({ key: "_", then: "" }));
+  const off = support.inkOf(end.rows({ key: " ", then: "" }));
+  const phases = new Set();
+  for (const p of pictures) {
+    if (!p || p.width !== 720) continue;
+    const ink = support.inkRows(p.rgb, p.width, p.height, 3);
+    const phase = !support.rowsDiffer(ink, on) ? "on" : !support.rowsDiffer(ink, off) ? "off" : null;
+    assert.ok(phase, support.rowsDiffer(ink, off));
+    phases.add(phase);
+  }
+  assert.deepEqual([...phases].sort(), ["off", "on"], "the cursor in both halves of its blink");
+}
+
 describe("the light engine's frames equal the capture's", () => {
   // The usual step, the largest accepted, a negative one, one whose angle
   // lies far outside one turn, and the page's others.
@@ -176,6 +195,7 @@ describe("the light engine's frames equal the capture's", () => {
     const got = await compareFrames("0.05", input, 1, 47);
     assert.deepEqual(got.modes, [0x13, 0x03]);
     assert.ok(support.includesLines(got.lines, support.zolNote()), JSON.stringify(got.lines));
+    expectEndScreen(got.pictures);
     const ended = await engineRun("0.05", 52, input);
     assert.equal(ended.exit, 0, "the final key ends the program with 0");
     assert.equal(ended.run.ended, true);
@@ -185,5 +205,6 @@ describe("the light engine's frames equal the capture's", () => {
     const got = await compareFrames("0.3", [], 1, 40, refusedLag);
     assert.deepEqual(got.modes, [0x03]);
     assert.ok(support.includesLines(got.lines, support.zolNote()), JSON.stringify(got.lines));
+    expectEndScreen(got.pictures);
   });
 });

@@ -62,7 +62,8 @@ async function withPage(query, body, device = support.devices.desktop, setup = n
     if (setup) await page.addInitScript(setup);
     await page.addInitScript(recordSessions);
     await page.addInitScript({
-      content: `window.__zolLevelsOfFrame = ${support.levelsOfFrame}; window.__zolCellLit = ${support.cellLit};`,
+      content: `window.__zolLevelsOfFrame = ${support.levelsOfFrame}; window.__zolInkRows = ${support.inkRows}; ` +
+        `window.__zolRowsDiffer = ${support.rowsDiffer};`,
     });
     await page.goto(server.address + query);
     await body(page, seen);
@@ -99,13 +100,21 @@ async function awaitPicture(page, want, what) {
   }, what);
 }
 
-// The canvas shows the engine's text mode with the cursor (or a character)
-// at row 23, column 0.
-function textModeWithRow23([width, height]) {
+// The final wait's screen, as the cells that hold ink: the end screen with
+// the cursor, in its blink, where the final key's echo is to come, and
+// nothing after it.
+function finalWaitScreen() {
+  return support.inkOf(support.endScreen().rows({ key: "_", then: "" }));
+}
+
+// The canvas shows the engine's text mode, its cells with ink where `ink`
+// has them; or the rows that differ.
+function textScreenLike([[width, height], ink]) {
   const canvas = document.getElementById("dos");
-  if (canvas.width !== width || canvas.height !== height) return false;
+  if (canvas.width !== width || canvas.height !== height) return { ok: false, reason: `a canvas of ${canvas.width} x ${canvas.height}` };
   const pixels = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data;
-  return window.__zolCellLit(pixels, canvas.width, canvas.height, 4, 23, 0);
+  const differ = window.__zolRowsDiffer(window.__zolInkRows(pixels, canvas.width, canvas.height, 4), ink);
+  return !differ || { ok: false, reason: differ };
 }
 
 // The canvas against RGB pictures of its size (base64), in the page: the
@@ -339,7 +348,7 @@ for (const engine of engines) {
         await awaitPicture(page, want, "the still logo");
         await page.keyboard.press("Space");
         await awaitConsole(page, 0, (lines) => support.includesLines(lines, note), "ZOL.COM's note");
-        await support.waitFor(() => page.evaluate(textModeWithRow23, engine.textSize), "text mode with the cursor at row 23, column 0");
+        await support.waitFor(() => page.evaluate(textScreenLike, [engine.textSize, finalWaitScreen()]), "text mode with the end screen and the cursor where the final key's echo goes");
         if (engine.key === "light") {
           // The emulated PC's text screen, dot for dot, as the capture shows it.
           await awaitScreen(page, screens, "the capture's text screen with ZOL.COM's note");
@@ -382,7 +391,7 @@ for (const engine of engines) {
           new RegExp(`^ZOL3D\\.COM refused the step 0\\.3 and ended at once; on the screen is ZOL\\.COM's note\\. A key ${goesOn}, Restart starts the logo again\\.$`),
           "after the refused step",
         );
-        await support.waitFor(() => page.evaluate(textModeWithRow23, engine.textSize), "text mode with the cursor at row 23");
+        await support.waitFor(() => page.evaluate(textScreenLike, [engine.textSize, finalWaitScreen()]), "text mode with the end screen and the cursor where the final key's echo goes");
         assert.equal(await page.evaluate(() => performance.getEntriesByName("zol3d first frame 320x200").length), 0);
 
         // Characters that no number has are refused in the page: no new

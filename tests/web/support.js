@@ -77,20 +77,6 @@ function levelsOfFrame(pixels, frameWidth, frameHeight, channels) {
   return levels;
 }
 
-// True when the text cell at row and column (of 80 x 25) of a text mode's
-// frame has a pixel that is not black: a character or the cursor.
-function cellLit(pixels, frameWidth, frameHeight, channels, row, column) {
-  const cellWidth = frameWidth / 80;
-  const cellHeight = frameHeight / 25;
-  for (let y = row * cellHeight; y < (row + 1) * cellHeight; ++y) {
-    for (let x = column * cellWidth; x < (column + 1) * cellWidth; ++x) {
-      const i = (y * frameWidth + x) * channels;
-      if (pixels[i] || pixels[i + 1] || pixels[i + 2]) return true;
-    }
-  }
-  return false;
-}
-
 // The number of pixels that differ, with the first few named.
 function differences(got, want) {
   let count = 0;
@@ -271,15 +257,142 @@ function configFor(step) {
   return template.replace(/^ZOL3D\.COM\b.*$/m, "ZOL3D.COM " + step);
 }
 
-// ZOL.COM's note, line by line, from its source.
+// The exit sequence's end screen from tests/common/end_screen.txt (the file
+// says its form), read as tests/common/end_screen.h reads it for the C++
+// tests: the cursor, a part's lines, and the 25 rows (blanks at their ends
+// dropped) with each part in its place, the text given for it or else the
+// file's. A part's text is its lines joined by "\n"; endScreen.anything
+// stands for anything from its place to the end of the screen, as cells of
+// endScreen.anyCell.
+const anyCell = "\x7f";
+const anything = anyCell;
+function endScreen() {
+  const text = fs.readFileSync(path.join(root, "tests/common/end_screen.txt"), "utf8");
+  const parts = new Map();
+  const listed = new Map();
+  let cursor = null;
+  let part = null;
+  let lines = [];
+  for (const line of text.split("\n")) {
+    if (part !== null) {
+      if (line === "end") {
+        parts.set(part, lines.join("\n"));
+        part = null;
+      } else {
+        lines.push(line);
+      }
+    } else if (line.startsWith("part ")) {
+      part = line.slice(5);
+      lines = [];
+    } else if (line.startsWith("cursor ")) {
+      const [row, column] = line.slice(7).split(" ").map(Number);
+      cursor = { row, column };
+    } else if (/^[ 0-9]+\|/.test(line)) {
+      const bar = line.indexOf("|");
+      listed.set(Number(line.slice(0, bar)), line.slice(bar + 1));
+    } else {
+      assert.ok(line === "" || line.startsWith("#"), `end_screen.txt: neither a row, a part nor the cursor: ${line}`);
+    }
+  }
+  assert.equal(part, null, "end_screen.txt: a part without its end");
+  assert.ok(cursor, "end_screen.txt: no cursor");
+  return {
+    cursor,
+    lines: (name) => parts.get(name).split("\n"),
+    rows(given) {
+      const cells = Array.from({ length: 25 }, () => Array(80).fill(" "));
+      const filled = Array.from({ length: 25 }, () => Array(80).fill(false));
+      const used = new Set();
+      let row = 0;
+      let column = 0;
+      const put = (c) => {
+        assert.ok(row < 25 && column < 80, `the end screen: text beyond the screen at row ${row}, column ${column}`);
+        assert.ok(!filled[row][column], `the end screen: text over text at row ${row}, column ${column}`);
+        filled[row][column] = true;
+        cells[row][column++] = c;
+      };
+      for (const [number, text] of [...listed].sort(([a], [b]) => a - b)) {
+        row = number;
+        column = 0;
+        for (const piece of text.split(/(\{[^}]*\})/)) {
+          if (!piece.startsWith("{")) {
+            assert.ok(!piece.includes("{"), `the end screen: a { without its } in row ${number}`);
+            for (const c of piece) put(c);
+            continue;
+          }
+          const name = piece.slice(1, -1);
+          const value = name in given ? given[name] : parts.get(name);
+          assert.ok(value !== undefined, `the end screen: no text for the part {${name}}`);
+          used.add(name);
+          if (value === anything) {
+            while (row < 25) {
+              put(anyCell);
+              if (column === 80) [row, column] = [row + 1, 0];
+            }
+            continue;
+          }
+          for (const c of value) {
+            if (c === "\n") [row, column] = [row + 1, 0];
+            else put(c);
+          }
+        }
+      }
+      for (const name of Object.keys(given)) assert.ok(used.has(name), `the end screen has no part {${name}}`);
+      return cells.map((r) => r.join("").trimEnd());
+    },
+  };
+}
+endScreen.anyCell = anyCell;
+endScreen.anything = anything;
+
+// ZOL.COM's note, line by line, from the end screen.
 function zolNote() {
-  const source = fs.readFileSync(path.join(root, "platform/dos/zolcom.cpp"), "utf8");
-  const literal = /const char note\[\] =([\s\S]*?);/.exec(source);
-  assert.ok(literal, "ZOL.COM's note in platform/dos/zolcom.cpp");
-  const text = [...literal[1].matchAll(/"((?:[^"\\]|\\.)*)"/g)]
-    .map((m) => m[1].replace(/\\(.)/g, (_, c) => ({ r: "\r", n: "\n", t: "\t" })[c] ?? c))
-    .join("");
-  return text.split("\r\n").filter((line, i, all) => i < all.length - 1 || line !== "");
+  return endScreen().lines("note");
+}
+
+// Where a picture shows only which cells hold something: "#" for each cell
+// of the rows that is not blank.
+function inkOf(rows) {
+  return rows.map((r) => r.replace(/[^ \x7f]/g, "#"));
+}
+
+// The cells of an 80 x 25 text mode's frame that have a pixel that is not
+// black, as "#" (blanks at the rows' ends dropped). Self-contained, so that
+// the browser tests can run it in the page.
+function inkRows(pixels, frameWidth, frameHeight, channels) {
+  const cellWidth = frameWidth / 80;
+  const cellHeight = frameHeight / 25;
+  const rows = [];
+  for (let row = 0; row < 25; ++row) {
+    let text = "";
+    for (let column = 0; column < 80; ++column) {
+      let ink = false;
+      for (let y = row * cellHeight; y < (row + 1) * cellHeight && !ink; ++y) {
+        for (let x = column * cellWidth; x < (column + 1) * cellWidth && !ink; ++x) {
+          const i = (y * frameWidth + x) * channels;
+          ink = pixels[i] !== 0 || pixels[i + 1] !== 0 || pixels[i + 2] !== 0;
+        }
+      }
+      text += ink ? "#" : " ";
+    }
+    rows.push(text.trimEnd());
+  }
+  return rows;
+}
+
+// The rows seen against the rows wanted (an anyCell there matches any
+// cell): null when they agree, else the rows that differ. Self-contained,
+// so that the browser tests can run it in the page.
+function rowsDiffer(seen, wanted) {
+  const out = [];
+  for (let row = 0; row < 25; ++row) {
+    const s = (seen[row] || "").padEnd(80);
+    const w = (wanted[row] || "").padEnd(80);
+    let same = true;
+    for (let column = 0; column < 80; ++column) same = same && (w[column] === "\x7f" || w[column] === s[column]);
+    if (!same) out.push(`row ${row} is ${JSON.stringify(seen[row] || "")}, not ${JSON.stringify(wanted[row] || "")}`);
+  }
+  return out.length ? out.join("; ") : null;
 }
 
 // The lines of console text, as onStdout hands it over in pieces.
@@ -366,13 +479,16 @@ module.exports = {
   build,
   capture,
   capturePictures,
-  cellLit,
   configFor,
   consoleLines,
   devices,
   differences,
+  endScreen,
   includesLines,
+  inkOf,
+  inkRows,
   levelsOfFrame,
+  rowsDiffer,
   siteBundle,
   startBrowser,
   startServer,
