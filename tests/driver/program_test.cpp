@@ -338,7 +338,8 @@ std::string zolNote() { return testsupport::EndScreen::expected().written("note"
 
 // The exit sequence as the log must show it (but for the characters put on
 // the screen): the interpreter, when COMSPEC names one, runs ZOL.COM, which
-// writes its note; the echo of the final key 'k' comes before its read.
+// writes its note; the cursor goes where the end screen has the final key's
+// echo, which comes before the key's read.
 std::vector<Event> exitSequence(Interpreter interpreter) {
     std::vector<Event> events = {Event::setVideoMode(3), Event::environment(interpreter != Interpreter::Unset)};
     if (interpreter != Interpreter::Unset) {
@@ -350,7 +351,9 @@ std::vector<Event> exitSequence(Interpreter interpreter) {
         events.push_back(Event::write(1, 0, static_cast<uint32_t>(zolNote().size())));  // the whole note, in one write
         events.push_back(Event::terminate(0));
     }
-    events.push_back(Event::setCursor(0, 23, 0));
+    const testsupport::EndScreen::Place echo =
+        testsupport::EndScreen::expected().rows({{"key", "k"}, {"then", ""}}).places["key"];
+    events.push_back(Event::setCursor(0, static_cast<uint8_t>(echo.row), static_cast<uint8_t>(echo.column)));
     events.push_back(Event::flushAndReadKey('k'));
     events.push_back(Event::terminate(0));
     return events;

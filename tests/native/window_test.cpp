@@ -197,8 +197,9 @@ ts::RgbImage capturePicture(const std::string& script, int frames, const std::st
     return ts::readPng(dir + name);
 }
 
-// The exit sequence's text screen, ZOL.COM's note and the cursor on row 23,
-// as the capture tool draws it: with the cursor in the first half of its
+// The exit sequence's text screen, ZOL.COM's note and the cursor where the
+// final key's echo goes, as the capture tool draws it (its cells are the end
+// screen's: tests/native/capture_run_test.cpp): with the cursor in the first half of its
 // blink (frame 1 of a refused step's run) and without it (frame 8).
 std::vector<ts::RgbImage> textScreens() { return {capturePicture("", 1, "0.3"), capturePicture("", 8, "0.3")}; }
 
