@@ -89,22 +89,23 @@ public:
         return out;
     }
 
-    // The 25 rows, blanks at their ends dropped, with each part in its place:
-    // the text `given` has for it, or else the file's. `error` names a part
-    // left without text, one given that the screen does not have, and text
-    // that runs off the screen or over other text.
     struct Place {
         int row = -1, column = -1;
     };
     struct Rows {
-        std::vector<std::string> rows;
+        std::vector<std::string> rows;        // 25, blanks at their ends dropped
         std::map<std::string, Place> places;  // where each part begins
-        std::string error;
+        std::string error;                    // what was wrong; empty when nothing
     };
+
+    // The screen with each part in its place: the text `given` has for it,
+    // or else the file's. The error names a part left without text, one
+    // given that the screen does not have, and text that runs off the
+    // screen or over other text.
     Rows rows(const Parts& given) const {
         Rows out;
         std::vector<std::string> cells(rowCount, std::string(columnCount, ' '));
-        std::vector<std::string> filled(rowCount, std::string(columnCount, ' '));
+        std::vector<std::vector<bool>> filled(rowCount, std::vector<bool>(columnCount));
         std::map<std::string, bool> used;
         int row = 0, column = 0;
         auto put = [&](char c) {
@@ -113,10 +114,10 @@ public:
                              std::to_string(column) + "\n";
                 return;
             }
-            if (filled[row][column] != ' ')
+            if (filled[row][column])
                 out.error +=
                     "text over text at row " + std::to_string(row) + ", column " + std::to_string(column) + "\n";
-            filled[row][column] = '#';
+            filled[row][column] = true;
             cells[row][column++] = c;
         };
         for (const auto& [number, text] : rows_) {
