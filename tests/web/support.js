@@ -273,9 +273,9 @@ function configFor(step) {
 
 // ZOL.COM's note, line by line, from its source.
 function zolNote() {
-  const source = fs.readFileSync(path.join(root, "platform/dos/zolcom.cpp"), "utf8");
+  const source = fs.readFileSync(path.join(root, "note/zolcom.cpp"), "utf8");
   const literal = /const char note\[\] =([\s\S]*?);/.exec(source);
-  assert.ok(literal, "ZOL.COM's note in platform/dos/zolcom.cpp");
+  assert.ok(literal, "ZOL.COM's note in note/zolcom.cpp");
   const text = [...literal[1].matchAll(/"((?:[^"\\]|\\.)*)"/g)]
     .map((m) => m[1].replace(/\\(.)/g, (_, c) => ({ r: "\r", n: "\n", t: "\t" })[c] ?? c))
     .join("");
