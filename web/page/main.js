@@ -11,10 +11,12 @@
 // KeyboardEvent.code), and start(step, on), which gives a session. A
 // session takes the pointer as a place on the picture (moveTo(place)), the
 // buttons (button(dosButton, down)), the keys (key(code, pressed)), End's
-// key (pressEnd()), and pause(), resume(), exit(). `on` takes frameSize(w,
-// h), frame(image) with an ImageData, mode(mode) for a BIOS mode set,
-// consoleText(text) for the console's text as it comes, ended() when the
-// program is over, failed(error) when the engine stopped.
+// key (pressEnd()), and pause(), resume(), exit(); begin(), where it has
+// one, starts its program; onConsole(fn) hands its console's text to
+// another listener too. `on` takes frameSize(w, h), frame(image) with an
+// ImageData, mode(mode) for a BIOS mode set, consoleText(text) for the
+// console's text as it comes, ended() when the program is over,
+// failed(error) when the engine stopped.
 import { light } from "./light-engine.js";
 import { dosbox } from "./dosbox-engine.js";
 import { createInput } from "./input.js";
