@@ -18,11 +18,8 @@ set(ZOL_DOS_CXX_FLAGS
   -fno-asynchronous-unwind-tables -fno-pic -fno-stack-protector
   -fno-threadsafe-statics -Os -mregparm=3 -fomit-frame-pointer -mpreferred-stack-boundary=2
   -ffunction-sections -fdata-sections
-  -Wall -Wextra -Wshadow -Wconversion -Wno-sign-conversion
+  ${ZOL_WARNING_FLAGS}
   -DZOL_DOS -I${CMAKE_SOURCE_DIR})
-if(ZOL_WERROR)
-  list(APPEND ZOL_DOS_CXX_FLAGS -Werror)
-endif()
 
 # The same code generation for 32-bit protected mode, so that the program's
 # own instructions run in an ordinary Linux process: -m16 becomes -m32 (the
@@ -35,6 +32,10 @@ list(REMOVE_ITEM ZOL_DOS32_CXX_FLAGS -DZOL_DOS)
 if(NOT "-m32" IN_LIST ZOL_DOS32_CXX_FLAGS OR NOT "-march=i386" IN_LIST ZOL_DOS32_CXX_FLAGS)
   message(FATAL_ERROR "the DOS flags have no -m16 or no -march=i386")
 endif()
+
+# The hosted halves of the 32-bit programs (the x87 witness, the i386
+# counting harness): ordinary 32-bit code with the C library.
+set(ZOL_HOSTED32_CXX_FLAGS -std=c++20 -m32 -O2 -fno-pie ${ZOL_WARNING_FLAGS} -I${CMAKE_SOURCE_DIR})
 
 # zol_dos_object(OUT source objdir [MODE32]): a custom command that compiles
 # source (C++ or assembly) into an object under objdir with the DOS flags, or

@@ -1,5 +1,12 @@
 # Helpers shared by the tree's CMakeLists.txt files.
 
+# The warnings of every compile, native, DOS, the 32-bit hosted parts and
+# WebAssembly alike; errors with ZOL_WERROR (the presets and CI).
+set(ZOL_WARNING_FLAGS -Wall -Wextra -Wshadow -Wconversion -Wno-sign-conversion)
+if(ZOL_WERROR)
+  list(APPEND ZOL_WARNING_FLAGS -Werror)
+endif()
+
 # zol_subsystem(NAME SOURCES file... [DEPENDS target...]): the static library
 # zol_NAME of one part of the program, and its source list, kept as the global
 # property zol_NAME_sources (absolute paths). The native build links the

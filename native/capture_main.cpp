@@ -21,7 +21,7 @@
 #include "native/memory_picture.h"
 #include "native/process.h"
 #include "native/trace.h"
-#include "platform/dos/zolcom.h"
+#include "note/zolcom.h"
 #include "platform/emu/emu.h"
 #include "render/render.h"
 #include "vga/vga.h"

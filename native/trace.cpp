@@ -189,29 +189,10 @@ std::string TraceDecoder::port(const Event& e) {
     }
 }
 
-std::string TraceDecoder::store(const Event& e, const PageLayout& layout) const {
-    unsigned size = 1;
-    uint32_t count = 1;
-    std::string text;
-    switch (e.op) {
-    case Op::StoreByte: text = format("store byte at %04Xh = %02Xh", e.address, static_cast<unsigned>(e.value)); break;
-    case Op::StoreWord:
-        size = 2;
-        text = format("store word at %04Xh = %04Xh", e.address, static_cast<unsigned>(e.value));
-        break;
-    case Op::StoreDword:
-        size = 4;
-        text = format("store dword at %04Xh = %08Xh", e.address, static_cast<unsigned>(e.value));
-        break;
-    case Op::FillWords:
-    case Op::FillDwords:
-        size = e.op == Op::FillWords ? 2 : 4;
-        count = e.count;
-        text = format(size == 2 ? "fill %u words of %04Xh from %04Xh" : "fill %u dwords of %08Xh from %04Xh",
-                      static_cast<unsigned>(count), static_cast<unsigned>(e.value), e.address);
-        break;
-    default: return "?";
-    }
+// A store of `size` bytes count times from e.address, described by `text`
+// and where it lands; `fill` for the block fills, which name their end.
+std::string TraceDecoder::store(const Event& e, const PageLayout& layout, unsigned size, uint32_t count, bool fill,
+                                std::string text) const {
     if (registers_.textMode) return text + " (text mode: reaches no plane)";
     const uint8_t mapMask = registers_.sequencer[seqMapMask];
 
@@ -220,7 +201,7 @@ std::string TraceDecoder::store(const Event& e, const PageLayout& layout) const 
     if (bytes > 65536) return text + format(": the whole window, wrapping at FFFFh (%s)", planes(mapMask).c_str());
     const uint32_t first = e.address;
     const uint32_t last = first + static_cast<uint32_t>(bytes) - 1;  // may pass FFFFh
-    if (e.op == Op::FillWords || e.op == Op::FillDwords) text += format(" to %04Xh", last & 0xFFFFu);
+    if (fill) text += format(" to %04Xh", last & 0xFFFFu);
 
     // Where in the pages: page, row and pixel columns of the first and the
     // last byte.
@@ -296,93 +277,105 @@ std::string quoted(const std::string& text) {
 
 }  // namespace
 
-std::string TraceDecoder::service(const Event& e, const emu::MachineState& machine) const {
+namespace {
+
+std::string videoMode(const Event& e) {
+    const char* what = e.value == biosGraphicsMode ? " (320 x 200, 256 colours)"
+                       : e.value == biosTextMode   ? " (80 x 25 text)"
+                                                   : "";
+    return format("int 10h set video mode %02Xh%s", static_cast<unsigned>(e.value), what);
+}
+
+std::string displayCombination(const Event& e) {
+    const unsigned al = e.value & 0xFF, active = (e.value >> 8) & 0xFF;
+    if (al != 0x1A) return format("int 10h display combination: AL = %02Xh (not supported)", al);
+    const char* what = active == 0x07   ? "VGA, monochrome"
+                       : active == 0x08 ? "VGA, colour"
+                       : active == 0x00 ? "no display"
+                                        : "not a VGA";
+    return format("int 10h display combination: AL = 1Ah, active display %02Xh (%s)", active, what);
+}
+
+std::string mouseStatus(const Event& e) {
+    std::string buttons;
+    static const char* const names[] = {"left", "right", "middle"};
+    for (int b = 0; b < 3; ++b)
+        if (e.value & (1u << b)) buttons += (buttons.empty() ? "" : ", ") + std::string(names[b]);
+    return format("int 33h mouse status: x %u, y %u, buttons %u (%s)", e.address, static_cast<unsigned>(e.count),
+                  static_cast<unsigned>(e.value), buttons.empty() ? "none" : buttons.c_str());
+}
+
+std::string execute(const Event& e, const emu::MachineState& machine) {
     const std::vector<emu::Execution>& executions = machine.executions;
+    if (e.value >= executions.size()) return format("int 21h load and execute: request %u", e.value);
+    const emu::Execution& x = executions[e.value];
+    std::string text = "int 21h load and execute \"" + x.program + "\" with \"" + x.commandTail + "\"" +
+                       format(" (length byte %u): ", x.lengthByte);
+    if (x.depth > 0) text.insert(0, format("(run by the interpreter, level %d) ", x.depth));
+    if (x.ran) return text + format("ran, return code %d", x.exitCode);
+    return text + format("could not run, error %u%s", unsigned{x.error},
+                         x.error == emu::dosFileNotFound ? " (file not found)" : "");
+}
+
+std::string write(const Event& e, const emu::MachineState& machine) {
+    const std::string bytes = e.value < machine.writes.size() ? machine.writes[e.value] : std::string();
+    const char* handle = e.address == 1 ? " (standard output)" : e.address == 2 ? " (standard error)" : "";
+    return format("int 21h write to handle %u%s, %u bytes: ", e.address, handle, static_cast<unsigned>(e.count)) +
+           quoted(bytes);
+}
+
+std::string flushAndReadKey(const Event& e) {
+    const uint8_t c = static_cast<uint8_t>(e.value);
+    if (c == 0) return "int 21h flush and read key: 00h (no key, or an extended one)";
+    if (c >= 0x20 && c < 0x7F) return format("int 21h flush and read key: %02Xh '%c'", c, c);
+    return format("int 21h flush and read key: %02Xh", c);
+}
+
+}  // namespace
+
+// Every kind of event, named here: a new call of the machine interface is
+// a case the compiler asks for.
+std::string TraceDecoder::describe(const Event& e, const PageLayout& layout, const emu::MachineState& machine) {
+    const auto value = static_cast<unsigned>(e.value);
     switch (e.op) {
-    case Op::SetVideoMode: {
-        const char* what = e.value == biosGraphicsMode ? " (320 x 200, 256 colours)"
-                           : e.value == biosTextMode   ? " (80 x 25 text)"
-                                                       : "";
-        return format("int 10h set video mode %02Xh%s", static_cast<unsigned>(e.value), what);
-    }
+    case Op::OutByte:
+    case Op::OutWord:
+    case Op::InByte: return port(e);
+    case Op::StoreByte: return store(e, layout, 1, 1, false, format("store byte at %04Xh = %02Xh", e.address, value));
+    case Op::StoreWord: return store(e, layout, 2, 1, false, format("store word at %04Xh = %04Xh", e.address, value));
+    case Op::StoreDword:
+        return store(e, layout, 4, 1, false, format("store dword at %04Xh = %08Xh", e.address, value));
+    case Op::FillWords:
+        return store(e, layout, 2, e.count, true,
+                     format("fill %u words of %04Xh from %04Xh", static_cast<unsigned>(e.count), value, e.address));
+    case Op::FillDwords:
+        return store(e, layout, 4, e.count, true,
+                     format("fill %u dwords of %08Xh from %04Xh", static_cast<unsigned>(e.count), value, e.address));
+    case Op::DisableInterrupts: return "cli";
+    case Op::EnableInterrupts: return "sti";
+    case Op::SetVideoMode:
+        emu::adapter::setModeRegisters(registers_, static_cast<uint8_t>(e.value));
+        return videoMode(e);
     case Op::SetCursor:
         return format("int 10h set cursor: page %u, row %u, column %u", static_cast<unsigned>(e.count), e.address,
-                      static_cast<unsigned>(e.value));
-    case Op::DisplayCombination: {
-        const unsigned al = e.value & 0xFF, active = (e.value >> 8) & 0xFF;
-        if (al != 0x1A) return format("int 10h display combination: AL = %02Xh (not supported)", al);
-        const char* what = active == 0x07   ? "VGA, monochrome"
-                           : active == 0x08 ? "VGA, colour"
-                           : active == 0x00 ? "no display"
-                                            : "not a VGA";
-        return format("int 10h display combination: AL = 1Ah, active display %02Xh (%s)", active, what);
-    }
+                      value);
+    case Op::DisplayCombination: return displayCombination(e);
     case Op::KeyWaiting: return std::string("int 16h key waiting: ") + (e.value ? "yes" : "no");
     case Op::MouseReset:
-        return format("int 33h reset mouse: AX = %04Xh (%s)", static_cast<unsigned>(e.value),
-                      e.value ? "driver present" : "no driver");
-    case Op::MouseStatus: {
-        std::string buttons;
-        static const char* const names[] = {"left", "right", "middle"};
-        for (int b = 0; b < 3; ++b)
-            if (e.value & (1u << b)) buttons += (buttons.empty() ? "" : ", ") + std::string(names[b]);
-        return format("int 33h mouse status: x %u, y %u, buttons %u (%s)", e.address, static_cast<unsigned>(e.count),
-                      static_cast<unsigned>(e.value), buttons.empty() ? "none" : buttons.c_str());
-    }
+        return format("int 33h reset mouse: AX = %04Xh (%s)", value, e.value ? "driver present" : "no driver");
+    case Op::MouseStatus: return mouseStatus(e);
     case Op::SwitchChar: return format("int 21h switch character: '%c'", static_cast<char>(e.value));
     case Op::Environment: return std::string("environment look-up: ") + (e.value ? "set" : "not set");
-    case Op::Execute: {
-        if (e.value >= executions.size()) return format("int 21h load and execute: request %u", e.value);
-        const emu::Execution& x = executions[e.value];
-        std::string text = "int 21h load and execute \"" + x.program + "\" with \"" + x.commandTail + "\"" +
-                           format(" (length byte %u): ", x.lengthByte);
-        if (x.depth > 0) text.insert(0, format("(run by the interpreter, level %d) ", x.depth));
-        if (x.ran) return text + format("ran, return code %d", x.exitCode);
-        return text + format("could not run, error %u%s", unsigned{x.error},
-                             x.error == emu::dosFileNotFound ? " (file not found)" : "");
-    }
-    case Op::Write: {
-        const std::string bytes = e.value < machine.writes.size() ? machine.writes[e.value] : std::string();
-        const char* handle = e.address == 1 ? " (standard output)" : e.address == 2 ? " (standard error)" : "";
-        return format("int 21h write to handle %u%s, %u bytes: ", e.address, handle, static_cast<unsigned>(e.count)) +
-               quoted(bytes);
-    }
+    case Op::Execute: return execute(e, machine);
+    case Op::Write: return write(e, machine);
     case Op::Teletype:
         return "int 10h teletype " + quoted(std::string(1, static_cast<char>(e.value))) +
                format(", cursor at row %u, column %u", e.address >> 8, e.address & 0xFFu);
-    case Op::FlushAndReadKey: {
-        const uint8_t c = static_cast<uint8_t>(e.value);
-        if (c == 0) return "int 21h flush and read key: 00h (no key, or an extended one)";
-        if (c >= 0x20 && c < 0x7F) return format("int 21h flush and read key: %02Xh '%c'", c, c);
-        return format("int 21h flush and read key: %02Xh", c);
+    case Op::FlushAndReadKey: return flushAndReadKey(e);
+    case Op::Terminate: return format("int 21h terminate: code %u", value);
+    case Op::Unmodelled: return std::string("not modelled: ") + unmodelledNote(e.unmodelledKind());
     }
-    case Op::Terminate: return format("int 21h terminate: code %u", static_cast<unsigned>(e.value));
-    default: return "?";
-    }
-}
-
-std::string TraceDecoder::describe(const Event& e, const PageLayout& layout, const emu::MachineState& machine) {
-    if (e.op == Op::Unmodelled) return std::string("not modelled: ") + unmodelledNote(e.unmodelledKind());
-    if (emu::isService(e.op)) {
-        if (e.op == Op::SetVideoMode) emu::adapter::setModeRegisters(registers_, static_cast<uint8_t>(e.value));
-        return service(e, machine);
-    }
-    if (emu::isHardware(e.op)) {
-        switch (e.op) {
-        case Op::OutByte:
-        case Op::OutWord:
-        case Op::InByte: return port(e);
-        case Op::StoreByte:
-        case Op::StoreWord:
-        case Op::StoreDword:
-        case Op::FillWords:
-        case Op::FillDwords: return store(e, layout);
-        case Op::DisableInterrupts: return "cli";
-        case Op::EnableInterrupts: return "sti";
-        default: break;
-        }
-    }
-    return emu::describe(e);  // a kind of event this trace does not know yet
+    return emu::describe(e);  // not an Op
 }
 
 void TraceWriter::group(const std::string& header, const std::vector<Event>& log, const PageLayout& layout,

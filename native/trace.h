@@ -38,8 +38,8 @@ public:
 private:
     std::string port(const emu::Event& e);
     std::string portWord(const emu::Event& e);
-    std::string store(const emu::Event& e, const PageLayout& layout) const;
-    std::string service(const emu::Event& e, const emu::MachineState& machine) const;
+    std::string store(const emu::Event& e, const PageLayout& layout, unsigned size, uint32_t count, bool fill,
+                      std::string text) const;
     std::string sequencerSetting(uint8_t written, uint8_t index, uint8_t value) const;
     std::string crtcSetting(uint8_t written, uint8_t index, uint8_t value) const;
 

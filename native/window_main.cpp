@@ -24,7 +24,7 @@
 #include "native/geometry.h"
 #include "native/held_output.h"
 #include "native/keys.h"
-#include "platform/dos/zolcom.h"
+#include "note/zolcom.h"
 #include "native/process.h"
 #include "native/recording.h"
 #include "native/sdl_present.h"

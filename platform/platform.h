@@ -1,9 +1,21 @@
 // The machine interface: every way the program reaches the PC under it.
 //
-// The four subsystems (driver, render, vga, line) include this header and
-// call nothing else of the machine. The DOS build supplies inline versions
-// over in/out/int instructions and far stores; the native build links the
-// emulated PC in platform/emu/.
+// The four subsystems (driver, render, vga, line) and ZOL.COM include this
+// header and call nothing else of the machine. Its calls are listed once, in
+// platform/machine_calls.def, with what each takes, gives and reaches.
+//
+// The implementations, each checked by the compiler to have every call:
+// - the real-mode PC (ZOL_DOS): platform/dos/machine.h, inline functions over
+//   in/out/int instructions and far stores, and platform/dos/runtime.cpp for
+//   the few written out of line; a static check below names a call it lacks
+//   or gives another type;
+// - the emulated PC of the native build: platform/emu/services.cpp, whose
+//   emu::calls the interface's functions forward to
+//   (platform/define_machine_calls.h);
+// - the x87 witness (tests/x87/witness_entry.cpp): the trapping machine of
+//   platform/trapping_machine.h with its own sine and cosine;
+// - the i386 counting stand-in (bench/i386/standin.cpp): every call doing as
+//   little as a machine can, and counting.
 #pragma once
 
 #include <cstdint>
@@ -22,57 +34,38 @@ struct DisplayCombination {
                      // monochrome or colour display
 };
 
+// How a call of machine_calls.def ends, as an attribute of its declaration.
+#define ZOL_CALL_ENDS_returns
+#define ZOL_CALL_ENDS_noreturn [[noreturn]]
+// What a function that forwards such a call says before the call it makes.
+#define ZOL_CALL_FORWARD_returns return
+#define ZOL_CALL_FORWARD_noreturn
+
 #if defined(ZOL_DOS)
-#include "dos/machine.h"
+
+#include <type_traits>
+
+#include "platform/dos/machine.h"
+
+// Each call is declared with the parameters and result of the list: a
+// function of that type calls it (a missing call is named by the compiler,
+// one of another type by the assertion).
+#define ZOL_CHECK_CALL(name, result, parameters, arguments)                                       \
+    static_assert(std::is_same_v<decltype(+[] parameters { return ::name arguments; }), result(*) parameters>, \
+                  "the real-mode machine's " #name " does not take and give what machine_calls.def says");
+#define MACHINE_CALL(group, ends, name, event, result, parameters, arguments) \
+    ZOL_CHECK_CALL(name, result, parameters, arguments)
+#define UNLOGGED_MACHINE_CALL(group, ends, name, result, parameters, arguments) \
+    ZOL_CHECK_CALL(name, result, parameters, arguments)
+#include "platform/machine_calls.def"
+#undef ZOL_CHECK_CALL
+
 #else
 
-// I/O ports. outWord sends the low byte to port and the high byte to
-// port + 1 in one access (index/data pairs).
-void outByte(uint16_t port, uint8_t value);
-void outWord(uint16_t port, uint16_t value);
-uint8_t inByte(uint16_t port);
-
-// Stores into the 64 KB video window at segment A000h. Offsets wrap at 64 KB.
-void storeByte(uint16_t offset, uint8_t value);
-void storeWord(uint16_t offset, uint16_t value);
-void storeDword(uint16_t offset, uint32_t value);
-// count stores of value at offset, offset + size, ... (rep stosw / rep stosd)
-void fillWords(uint16_t offset, uint16_t value, uint16_t count);
-void fillDwords(uint16_t offset, uint32_t value, uint16_t count);
-
-void disableInterrupts();
-void enableInterrupts();
-
-// BIOS video (INT 10h): AH=00h set mode, AH=02h set cursor position.
-void biosSetVideoMode(uint8_t mode);
-void biosSetCursor(uint8_t page, uint8_t row, uint8_t column);
-// AX=1A00h: which adapter and display the BIOS knows of. A BIOS older than
-// the VGA's leaves AX as it was, so AL comes back 00h.
-DisplayCombination biosDisplayCombination();
-// BIOS keyboard (INT 16h AH=01h): true when a key is waiting; the key stays
-// in the buffer.
-bool biosKeyWaiting();
-
-// Mouse driver (INT 33h): AX=0000h reset, returns AX (0 = no driver);
-// AX=0003h position and buttons.
-uint16_t mouseReset();
-MouseRegisters mouseStatus();
-
-// DOS (INT 21h).
-char dosSwitchChar();                                 // AX=3700h, DL
-const char* environmentValue(const char* name);      // nullptr when unset
-// AX=4B00h: load and run program with a command tail (length byte, text,
-// carriage return) and a copy of the environment; waits for it to end.
-// Any failure is ignored by the caller, so nothing is returned.
-void dosExecute(const char* program, const uint8_t* commandTail);
-// AH=40h: count bytes of data to a handle (1 standard output, 2 standard
-// error); returns the bytes written.
-uint16_t dosWrite(uint16_t handle, const char* data, uint16_t count);
-void dosFlushAndReadKey();                            // AX=0C01h
-[[noreturn]] void dosTerminate(uint8_t code);         // AH=4Ch
-
-// Sine and cosine of doubles (the C library natively, the 387 on DOS).
-double sine(double x);
-double cosine(double x);
+#define MACHINE_CALL(group, ends, name, event, result, parameters, arguments) \
+    ZOL_CALL_ENDS_##ends result name parameters;
+#define UNLOGGED_MACHINE_CALL(group, ends, name, result, parameters, arguments) \
+    ZOL_CALL_ENDS_##ends result name parameters;
+#include "platform/machine_calls.def"
 
 #endif

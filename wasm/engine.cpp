@@ -11,7 +11,7 @@
 #include <string>
 
 #include "driver/driver.h"
-#include "platform/dos/zolcom.h"
+#include "note/zolcom.h"
 #include "platform/emu/emu.h"
 #include "wasm/exports.h"
 

@@ -1,13 +1,16 @@
 #!/usr/bin/env node
 // node web/site.js --source web --site OUT --emulators node_modules/emulators
-//                  --com ZOL3D.COM --com ZOL.COM [--cache DIR]
-// Assembles the web page into OUT: the page with the DOSBox configuration in
-// it, the emulator files it loads, and the bundle of the .COM files (a zip,
-// the form js-dos reads) named with its content's hash; beside each text and
-// wasm file its Brotli and gzip forms (FILE.br, FILE.gz), for servers that
-// send files compressed. Brotli at its best takes seconds for the emulator,
-// so the compressed forms are kept in DIR by their content's hash and made
-// again only for new content.
+//                  --com ZOL3D.COM --com ZOL.COM --wasm zol3d.wasm
+//                  --module page/main.js --module ... [--cache DIR]
+// Assembles the web page into OUT: the page with the DOSBox configuration
+// and a preload of each of its modules in it, its scripts and style sheet
+// (the modules, --module, in the same folders under OUT as under the
+// source), the emulator files it loads, and the bundle of the .COM files (a
+// zip, the form js-dos reads) named with its content's hash; beside each
+// text and wasm file its Brotli and gzip forms (FILE.br, FILE.gz), for
+// servers that send files compressed. Brotli at its best takes seconds for
+// the emulator, so the compressed forms are kept in DIR by their content's
+// hash and made again only for new content.
 "use strict";
 
 const fs = require("fs");
@@ -16,18 +19,25 @@ const zlib = require("zlib");
 const crypto = require("crypto");
 
 function options(argv) {
-  const o = { com: [] };
+  const o = { com: [], module: [] };
   for (let i = 0; i < argv.length; i += 2) {
     const name = argv[i].replace(/^--/, "");
     const value = argv[i + 1];
-    if (value === undefined || !["source", "site", "emulators", "com", "wasm", "cache"].includes(name)) {
-      throw new Error("usage: site.js --source DIR --site DIR --emulators DIR --com FILE... --wasm FILE [--cache DIR]");
+    if (value === undefined || !["source", "site", "emulators", "com", "wasm", "module", "cache"].includes(name)) {
+      throw new Error(
+        "usage: site.js --source DIR --site DIR --emulators DIR --com FILE... --wasm FILE --module NAME... [--cache DIR]",
+      );
     }
-    if (name === "com") o.com.push(value);
+    if (name === "com" || name === "module") o[name].push(value);
     else o[name] = value;
   }
   for (const name of ["source", "site", "emulators", "wasm"]) {
     if (!o[name]) throw new Error(`site.js: --${name} missing`);
+  }
+  // A module's name goes into the page as it is: a path down from the
+  // source folder of plain names.
+  for (const name of o.module) {
+    if (!/^(?:[a-z0-9-]+\/)*[a-z0-9-]+\.js$/.test(name)) throw new Error(`site.js: --module ${name}: not a NAME.js path`);
   }
   return o;
 }
@@ -142,13 +152,21 @@ function main() {
   const moduleName = `zol3d-${crypto.createHash("sha256").update(module).digest("hex").slice(0, 16)}.wasm`;
   fs.writeFileSync(site(moduleName), module);
 
+  // The page's modules are fetched all at once: without a preload each
+  // import would be asked for only once the module that imports it came.
+  const preloads = o.module.map((name) => `<link rel="modulepreload" href="${name}">`).join("\n");
   const page = fs
     .readFileSync(source("index.html"), "utf8")
     .replace("@ZOL_BUNDLE@", () => bundleName)
     .replaceAll("@ZOL_LIGHT_MODULE@", () => moduleName)
+    .replace("@ZOL_PAGE_MODULES@", () => preloads)
     .replace("@ZOL_DOSBOX_CONF@", () => config.toString("utf8"));
   fs.writeFileSync(site("index.html"), page);
-  for (const name of ["zol.js", "light.js", "zol.css"]) fs.copyFileSync(source(name), site(name));
+  const pageFiles = ["light.js", "zol.css", ...o.module];
+  for (const name of pageFiles) {
+    fs.mkdirSync(path.dirname(site(name)), { recursive: true });
+    fs.copyFileSync(source(name), site(name));
+  }
 
   // Of the emulator package, what the page loads (the API, and DOSBox as
   // wasm with its loader, which also reads the bundle) and its licence.
@@ -159,7 +177,7 @@ function main() {
   fs.copyFileSync(path.join(o.emulators, "LICENSE"), site("emulators/LICENSE"));
 
   const used = new Set();
-  const compressible = ["index.html", "zol.js", "light.js", "zol.css", moduleName, ...emulatorFiles.map((f) => "emulators/" + f)];
+  const compressible = ["index.html", ...pageFiles, moduleName, ...emulatorFiles.map((f) => "emulators/" + f)];
   for (const name of compressible) {
     const data = fs.readFileSync(site(name));
     for (const kind of ["br", "gz"]) fs.writeFileSync(site(name + "." + kind), compressed(data, kind, o.cache, used));

@@ -1,5 +1,5 @@
-// The stand-in machine under the i386 counting harness: every platform
-// operation that the program calls, doing as little as a machine can. Port
+// The stand-in machine under the i386 counting harness: every call of the
+// machine interface, doing as little as a machine can. Port
 // writes land in a table of ports and stores in a 64 KB window of plain
 // memory; nothing is emulated. It counts what the program asked of it, so
 // that the harness can check the frames against the capture tool's.
@@ -51,6 +51,10 @@ void fill(uint16_t offset, uint32_t value, uint16_t count, uint16_t size) {
 }
 
 }  // namespace
+
+// The machine interface's calls; the interface's functions forward to them
+// (at the end of this file).
+namespace standin {
 
 void outByte(uint16_t port, uint8_t value) {
     ++standInCounts.portWrites;
@@ -104,8 +108,9 @@ MouseRegisters mouseStatus() { return MouseRegisters{standInButtons, standInMous
 char dosSwitchChar() { return '/'; }
 const char* environmentValue(const char*) { return nullptr; }
 void dosExecute(const char*, const uint8_t*) {}
+uint16_t dosWrite(uint16_t, const char*, uint16_t count) { return count; }
 void dosFlushAndReadKey() {}
-void dosTerminate(uint8_t code) { harnessTerminate(code); }
+[[noreturn]] void dosTerminate(uint8_t code) { harnessTerminate(code); }
 
 double sine(double x) {
     ++standInCounts.sines;
@@ -115,5 +120,10 @@ double cosine(double x) {
     ++standInCounts.cosines;
     return harnessCosine(x);
 }
+
+}  // namespace standin
+
+#define ZOL_MACHINE_IMPLEMENTATION standin
+#include "platform/define_machine_calls.h"
 
 void standInProgramMain(int argc, char** argv) { programMain(argc, argv); }

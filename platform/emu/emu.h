@@ -23,38 +23,44 @@ namespace emu {
 // notes of what the emulated PC does not model. Build events with the named
 // constructors of Event, which say what each field holds for each kind.
 enum class Op : uint8_t {
-    // The hardware accesses (isHardware).
-    OutByte,
-    OutWord,
-    InByte,
-    StoreByte,
-    StoreWord,
-    StoreDword,
-    FillWords,
-    FillDwords,
-    DisableInterrupts,
-    EnableInterrupts,
-    // The BIOS, DOS and mouse services (isService).
-    SetVideoMode,
-    SetCursor,
-    DisplayCombination,
-    KeyWaiting,
-    MouseReset,
-    MouseStatus,
-    SwitchChar,
-    Environment,
-    Execute,
-    Write,
+    // One event a call of the machine interface (platform/machine_calls.def).
+#define MACHINE_CALL(group, ends, name, event, result, parameters, arguments) event,
+#define UNLOGGED_MACHINE_CALL(group, ends, name, result, parameters, arguments)
+#include "platform/machine_calls.def"
+    // The BIOS's teletype output of one character (INT 10h AH=0Eh), which the
+    // emulated DOS's console calls, not the program.
     Teletype,
-    FlushAndReadKey,
-    Terminate,
     // An access the emulated PC took but does not model as a real PC would
     // (see Unmodelled); it follows the access it is about.
     Unmodelled,
 };
 
-constexpr bool isHardware(Op op) { return op <= Op::EnableInterrupts; }
-constexpr bool isService(Op op) { return op >= Op::SetVideoMode && op <= Op::Terminate; }
+// What a call of the machine interface reaches (machine_calls.def's groups).
+enum class CallGroup : uint8_t { Port, Window, Processor, BiosVideo, BiosKeyboard, Mouse, Dos, Maths, None };
+
+constexpr CallGroup groupOf(Op op) {
+    switch (op) {
+#define MACHINE_CALL(group, ends, name, event, result, parameters, arguments) \
+    case Op::event: return CallGroup::group;
+#define UNLOGGED_MACHINE_CALL(group, ends, name, result, parameters, arguments)
+#include "platform/machine_calls.def"
+    case Op::Teletype: return CallGroup::BiosVideo;
+    case Op::Unmodelled: return CallGroup::None;
+    }
+    return CallGroup::None;
+}
+
+// The hardware accesses: ports, the video window, the interrupt flag.
+constexpr bool isHardware(Op op) {
+    const CallGroup g = groupOf(op);
+    return g == CallGroup::Port || g == CallGroup::Window || g == CallGroup::Processor;
+}
+// The BIOS, DOS and mouse services.
+constexpr bool isService(Op op) {
+    const CallGroup g = groupOf(op);
+    return g == CallGroup::BiosVideo || g == CallGroup::BiosKeyboard || g == CallGroup::Mouse ||
+           g == CallGroup::Dos;
+}
 
 // What an Unmodelled event is about. A program that only does what this one
 // does never causes one; a change that does would show a picture unlike a

@@ -8,32 +8,14 @@ namespace emu {
 
 const char* opName(Op op) {
     switch (op) {
-    case Op::OutByte: return "OutByte";
-    case Op::OutWord: return "OutWord";
-    case Op::InByte: return "InByte";
-    case Op::StoreByte: return "StoreByte";
-    case Op::StoreWord: return "StoreWord";
-    case Op::StoreDword: return "StoreDword";
-    case Op::FillWords: return "FillWords";
-    case Op::FillDwords: return "FillDwords";
-    case Op::DisableInterrupts: return "DisableInterrupts";
-    case Op::EnableInterrupts: return "EnableInterrupts";
-    case Op::SetVideoMode: return "SetVideoMode";
-    case Op::SetCursor: return "SetCursor";
-    case Op::DisplayCombination: return "DisplayCombination";
-    case Op::KeyWaiting: return "KeyWaiting";
-    case Op::MouseReset: return "MouseReset";
-    case Op::MouseStatus: return "MouseStatus";
-    case Op::SwitchChar: return "SwitchChar";
-    case Op::Environment: return "Environment";
-    case Op::Execute: return "Execute";
-    case Op::Write: return "Write";
+#define MACHINE_CALL(group, ends, name, event, result, parameters, arguments) \
+    case Op::event: return #event;
+#define UNLOGGED_MACHINE_CALL(group, ends, name, result, parameters, arguments)
+#include "platform/machine_calls.def"
     case Op::Teletype: return "Teletype";
-    case Op::FlushAndReadKey: return "FlushAndReadKey";
-    case Op::Terminate: return "Terminate";
     case Op::Unmodelled: return "Unmodelled";
     }
-    return "?";
+    return "?";  // not an Op
 }
 
 std::string describe(const Event& event) {

@@ -59,7 +59,9 @@ bool Machine::pressKey(uint16_t word) {
 
 }  // namespace emu
 
-using emu::Event;
+// The machine interface's calls on the emulated PC; the interface's
+// functions forward to them (at the end of this file).
+namespace emu::calls {
 
 void outByte(uint16_t port, uint8_t value) {
     auto& m = emu::machine();
@@ -242,7 +244,7 @@ void dosFlushAndReadKey() {
     m.record(Event::flushAndReadKey(c));
 }
 
-void dosTerminate(uint8_t code) {
+[[noreturn]] void dosTerminate(uint8_t code) {
     auto& m = emu::machine();
     m.record(Event::terminate(code));
     emu::dos::flushConsole(m);
@@ -255,3 +257,8 @@ void dosTerminate(uint8_t code) {
 
 double sine(double x) { return std::sin(x); }
 double cosine(double x) { return std::cos(x); }
+
+}  // namespace emu::calls
+
+#define ZOL_MACHINE_IMPLEMENTATION emu::calls
+#include "platform/define_machine_calls.h"

@@ -17,6 +17,7 @@
 #include "platform/emu/emu.h"
 #include "tests/common/end_screen.h"
 #include "tests/dos/dosbox.h"
+#include "tests/dos/memory_needs.h"
 
 using dosbox::Seconds;
 using dosbox::Session;
@@ -431,31 +432,6 @@ TEST_F(DosBoxTest, ReleaseArchiveRunsAsUnpacked) {
 
 // ---- short of memory --------------------------------------------------------
 
-// What ZOL3D.COM needs, in paragraphs, from the linker's map: the block it
-// keeps to run (the PSP, the image, the BSS and the stack), the smaller one
-// in which its exit sequence runs, and what DOS needs to load the file at
-// all (the PSP and the image).
-struct MemoryNeeds {
-    unsigned run = 0;
-    unsigned exitSequence = 0;
-    unsigned load = 0;
-};
-
-::testing::AssertionResult memoryNeeds(MemoryNeeds& needs) {
-    const std::string map = ts::readText(std::string(ZOL3D_COM) + ".map");
-    auto symbol = [&](const char* name, unsigned& value) {
-        std::smatch m;
-        if (!std::regex_search(map, m, std::regex(std::string("0x([0-9a-f]+) +") + name + " = "))) return false;
-        value = unsigned(std::stoul(m[1], nullptr, 16));
-        return true;
-    };
-    if (!symbol("__memory_paragraphs", needs.run) || !symbol("__exit_paragraphs", needs.exitSequence)) {
-        return ::testing::AssertionFailure() << "no __memory_paragraphs or __exit_paragraphs in " << ZOL3D_COM << ".map";
-    }
-    needs.load = unsigned((0x100 + std::filesystem::file_size(ZOL3D_COM) + 15) / 16);
-    return ::testing::AssertionSuccess();
-}
-
 // BLOCK.COM's line: the block in paragraphs and the command tail; false
 // when the file is not there (yet) or not complete.
 bool readBlockLine(const std::string& path, unsigned& block, std::string& tail) {
@@ -529,8 +505,8 @@ protected:
 TEST_P(DosBoxMemoryTest, RunsOrRefusesByTheBlockItGets) {
     const MemoryCase& c = GetParam();
     session.copyIn(BLOCK_COM, "BLOCK.COM");
-    MemoryNeeds needs;
-    ASSERT_TRUE(memoryNeeds(needs));
+    dosmemory::MemoryNeeds needs;
+    ASSERT_TRUE(dosmemory::memoryNeeds(ZOL3D_COM, needs));
     const unsigned first = surveyBlock();
     ASSERT_GT(first, needs.run);
     unsigned kilobytes = 1 + (first - needs.run) / 64;

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "driver/driver.h"
-#include "platform/dos/zolcom.h"
+#include "note/zolcom.h"
 #include "platform/emu/emu.h"
 #include "tests/common/end_screen.h"
 #include "tests/dos/dosbox.h"

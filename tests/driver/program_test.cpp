@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "driver/driver.h"
-#include "platform/dos/zolcom.h"
+#include "note/zolcom.h"
 #include "platform/emu/emu.h"
 #include "render/render.h"
 #include "tests/common/end_screen.h"

@@ -206,12 +206,17 @@ test("the page comes from its own origin and runs this build's program on the li
     assert.equal(await page.evaluate(() => window.zol3dPage.engine), "light");
     assert.equal(await page.inputValue("#engine"), "light");
     // This build's module, named after its bytes, and the page's own files,
-    // sent as Brotli, which Chromium accepts also over http.
+    // each of its modules among them, sent as Brotli, which Chromium
+    // accepts also over http.
     const name = `zol3d-${require("node:crypto").createHash("sha256").update(module).digest("hex").slice(0, 16)}.wasm`;
     assert.ok(fs.readFileSync(`${support.build.site}/${name}`).equals(module), "the site's module is this build's");
-    for (const file of ["/", "/zol.js", "/light.js", "/zol.css", "/" + name]) {
+    const modules = fs.readdirSync(`${support.build.site}/page`).filter((f) => f.endsWith(".js")).map((f) => "/page/" + f);
+    assert.ok(modules.includes("/page/main.js"), `the page's modules: ${modules}`);
+    for (const file of ["/", "/light.js", "/zol.css", ...modules, "/" + name]) {
       assert.deepEqual(seen.fetched.get(file), { status: 200, encoding: "br" }, file);
     }
+    const missing = [...seen.fetched].filter(([, response]) => response.status !== 200);
+    assert.deepEqual(missing, [], "every file the page asked for is the site's");
     // Nothing of DOSBox: neither the emulator nor the bundle.
     const others = [...seen.fetched.keys()].filter((f) => f.startsWith("/emulators/") || f.endsWith(".jsdos"));
     assert.deepEqual(others, []);
@@ -379,6 +384,7 @@ for (const engine of engines) {
 
     test("the step: a refused number reaches the program, a character no number has reaches nothing", async () => {
       const note = support.zolNote();
+      const hostileSteps = ["0.05 echo", "0.05&X", "0.05>NUL", "0.05|X", '"0.1"', "0.1;", "%PATH%", "0,05"];
       const ran = (step) => (lines) => lines.includes(`C:\\>ZOL3D.COM ${step}`);
       await withPage(address(engine, "step=0.3"), async (page) => {
         // The program refuses 0.3 itself: straight to the exit sequence,
@@ -396,12 +402,29 @@ for (const engine of engines) {
 
         // Characters that no number has are refused in the page: no new
         // session starts (a start drops the running one at once).
-        for (const step of ["0.05 echo", "0.05&X", "0.05>NUL", "0.05|X", '"0.1"', "0.1;", "%PATH%", "0,05"]) {
+        for (const step of hostileSteps) {
           await page.fill("#step", step);
           await page.press("#step", "Enter");
           assert.notEqual(await page.textContent("#status"), "", `a message for ${JSON.stringify(step)}`);
           assert.equal(await sessionCount(page), 1, `no start for ${JSON.stringify(step)}`);
           assert.ok(await page.evaluate(() => window.zol3dPage.session === window.__zolSessions[0].session), step);
+        }
+
+        // Nor does the engine itself put such a step on DOSBox's command
+        // line, whoever asks it to start; nor a line of its own after it (a
+        // text field keeps no line break, a caller might).
+        if (engine.key === "dosbox") {
+          const steps = [...hostileSteps, "0.05\nECHO X", "0.05\r\nECHO X", "0.05\n"];
+          const started = await page.evaluate(async (steps) => {
+            const { dosbox } = await import("/page/dosbox-engine.js");
+            const ignore = new Proxy({}, { get: () => () => {} });
+            const results = [];
+            for (const step of steps) {
+              results.push(await dosbox.start(step, ignore).then(() => "started", (error) => error.message));
+            }
+            return results;
+          }, steps);
+          assert.deepEqual(started, steps.map(() => "a step is a number"));
         }
 
         // An exponent's letter is a number's: the Restart button runs it.

@@ -13,8 +13,8 @@
 #include <iostream>
 #include <string>
 
-#include "platform/platform.h"
 #include "tests/x87/case_runner.h"
+#include "tests/x87/witness_machine.h"
 
 extern "C" long double witnessDecimalToDouble(const char* text);
 extern "C" long double witnessArgumentToStep(const char* text);
@@ -31,11 +31,11 @@ enum Outcome { accepted = 1, refused = 2 };
 
 // The 32-bit C library's sine and cosine, rounded to double through memory
 // as the DOS run time rounds the 387's results.
-CALLED_FROM_PROGRAM double sine(double x) {
+CALLED_FROM_PROGRAM double WitnessMachine::sine(double x) {
     volatile double result = std::sin(x);
     return result;
 }
-CALLED_FROM_PROGRAM double cosine(double x) {
+CALLED_FROM_PROGRAM double WitnessMachine::cosine(double x) {
     volatile double result = std::cos(x);
     return result;
 }

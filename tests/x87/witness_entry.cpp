@@ -1,12 +1,17 @@
 // The witness's way into the program, compiled with the DOS build's flags
 // (in 32-bit mode) like the program's own sources: entry points with the
 // stack calling convention for the hosted part of the witness, which is not
-// built with -mregparm=3, and stand-ins for the routines that the linked
-// sources call but the witness never reaches.
+// built with -mregparm=3, the machine interface over WitnessMachine, and
+// stand-ins for the routines that the linked sources call but the witness
+// never reaches.
 #include "driver/decimal.h"
 #include "driver/driver.h"
 #include "render/render.h"
+#include "tests/x87/witness_machine.h"
 #include "vga/vga.h"
+
+#define ZOL_MACHINE_IMPLEMENTATION WitnessMachine
+#include "platform/define_machine_calls.h"
 
 #define WITNESS_ENTRY extern "C" __attribute__((regparm(0)))
 

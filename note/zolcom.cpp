@@ -2,7 +2,7 @@
 // and how to start it. The logo program runs it through the command
 // interpreter when it ends. The same source is ZOL.COM on DOS and the
 // program of that name that the native build's emulated DOS knows.
-#include "platform/dos/zolcom.h"
+#include "note/zolcom.h"
 
 #include <cstdint>
 

@@ -1,0 +1,162 @@
+// The light engine: this build's program and ZOL.COM on zol3d's own
+// emulated PC compiled to WebAssembly (light.js, the classic script that
+// defines zol3dLight, and the module zol3d-HASH.wasm), the same code as the
+// native window's. It runs at the times its display clock asks for, up to
+// the present, and the screen is drawn when it changed. The engine's
+// fields and its session's calls are those main.js describes.
+import { pcKeys } from "./keys.js";
+
+export const light = {
+  name: "zol3d's emulated PC",
+  // The program starts with the session and its end is the session's:
+  // this engine's DOS has no prompt to go back to.
+  prompt: false,
+  // The mouse driver's reset puts the pointer at 320, 100: the middle of
+  // that pixel of the driver's 640 x 200.
+  resetPlace: [320.5 / 640, 100.5 / 200],
+  keys: pcKeys,
+  module: null,
+  compile() {
+    // The page's head started it, or it starts now; a failed early one (a
+    // server that does not say application/wasm) is tried again.
+    if (!this.module) {
+      const early = window.zol3dLightModule;
+      const url = document.querySelector('meta[name="zol-light-module"]').content;
+      this.module = early ? early.catch(() => zol3dLight.compile(url)) : zol3dLight.compile(url);
+    }
+    return this.module;
+  },
+  // The program's start-up waits for three retraces (one in the text mode
+  // of the power-on, one after its mode set, its first flip's) before the
+  // logo shows: the clock is that far ahead from the start on, so that the
+  // logo shows on the first run.
+  headStartMs: (3 * 1000) / 70.09,
+  async start(step, on) {
+    const session = new LightSession(on);
+    const handlers = {
+      modeSet: (mode) => on.mode(mode),
+      consoleLine: (text) => session.consoleText(text + "\n"),
+      exit: () => on.ended(),
+    };
+    session.run = await zol3dLight.start(await this.compile(), step, handlers, { headStartMs: this.headStartMs });
+    return session;
+  },
+};
+
+// The engine's run, driven by timers at the times its display clock asks
+// for: each runs the program up to the present and draws the screen if it
+// changed (the browser shows the canvas as it is at its next frame). A
+// still picture costs the program's frames and nothing more.
+class LightSession {
+  constructor(on) {
+    this.run = null;
+    this.on = on;
+    this.listeners = [];
+    this.place = [...light.resetPlace];
+    this.buttons = 0;
+    this.image = null;
+    this.timer = 0;
+    this.live = true;
+    // The time spent in the program and its screen, in ms.
+    this.busyMs = 0;
+    this.step = this.step.bind(this);
+  }
+
+  get engine() {
+    return "light";
+  }
+
+  // The program runs from now on (and from a resume on, at once).
+  begin() {
+    if (this.live && !this.timer && !this.run.paused) this.step();
+  }
+
+  // fn(text) for each piece of the console's text from now on.
+  onConsole(fn) {
+    this.listeners.push(fn);
+  }
+
+  consoleText(text) {
+    this.on.consoleText(text);
+    for (const fn of this.listeners) fn(text);
+  }
+
+  step() {
+    this.timer = 0;
+    if (!this.live || this.run.paused) return;
+    const began = performance.now();
+    const screen = this.runAndScan();
+    this.busyMs += performance.now() - began;
+    if (screen) {
+      if (!this.image || this.image.width !== screen.width || this.image.height !== screen.height) {
+        this.image = new ImageData(screen.width, screen.height);
+        this.on.frameSize(screen.width, screen.height);
+      }
+      this.image.data.set(screen.rgba);
+      this.on.frame(this.image);
+    }
+    // Timers are whole milliseconds: one that came early would only be set
+    // again.
+    const due = this.run.msUntilDue();
+    if (due !== null && this.live) this.timer = setTimeout(this.step, Math.ceil(due));
+  }
+
+  // The program up to the present, then the screen when it changed.
+  runAndScan() {
+    try {
+      this.run.advance();
+      return this.live ? this.run.scan() : null;
+    } catch (error) {
+      this.live = false;
+      this.on.failed(error);
+      return null;
+    }
+  }
+
+  // The driver's 640 x 200 over the picture, as the window maps its
+  // pointer: a place on the picture's right or bottom edge is the last
+  // pixel.
+  mouse() {
+    const x = Math.min(639, Math.floor(this.place[0] * 640));
+    const y = Math.min(199, Math.floor(this.place[1] * 200));
+    this.run.mouse(x, y, this.buttons);
+  }
+
+  moveTo(place) {
+    this.place = place;
+    this.mouse();
+  }
+
+  button(dosButton, down) {
+    const bit = 1 << dosButton;
+    this.buttons = down ? this.buttons | bit : this.buttons & ~bit;
+    this.mouse();
+  }
+
+  key(code, pressed) {
+    const key = pcKeys.get(code);
+    if (key) this.run.key(key[0], key[1], !pressed);
+  }
+
+  pressEnd() {
+    this.key("Escape", true);
+    this.key("Escape", false);
+  }
+
+  pause() {
+    this.run.pause();
+    clearTimeout(this.timer);
+    this.timer = 0;
+  }
+
+  resume() {
+    this.run.resume();
+    this.begin();
+  }
+
+  async exit() {
+    this.live = false;
+    clearTimeout(this.timer);
+    this.timer = 0;
+  }
+}
