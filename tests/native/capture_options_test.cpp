@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <span>
 
-#include "native/capture_options.h"
+#include "native/capture/capture_options.h"
 
 using native::CaptureOptions;
 using native::CommandKind;

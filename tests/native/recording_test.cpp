@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "native/capture_options.h"
-#include "native/recording.h"
+#include "native/capture/capture_options.h"
+#include "native/window/recording.h"
 #include "platform/emu/keyboard.h"
 #include "tests/native/support.h"
 

@@ -13,7 +13,7 @@
 #include <memory>
 #include <string>
 
-#include "native/geometry.h"
+#include "native/window/geometry.h"
 #include "tests/native/support.h"
 
 // After the others: Xlib's macros (None, Bool, Status) would clash with them.

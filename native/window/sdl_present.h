@@ -11,7 +11,7 @@
 #include <array>
 #include <memory>
 
-#include "native/present.h"
+#include "native/window/present.h"
 
 namespace native {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "native/capture_options.h"
+#include "native/capture/capture_options.h"
 
 namespace native {
 

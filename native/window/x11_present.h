@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "native/present.h"
+#include "native/window/present.h"
 
 struct _XDisplay;
 

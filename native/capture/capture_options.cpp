@@ -1,4 +1,4 @@
-#include "native/capture_options.h"
+#include "native/capture/capture_options.h"
 
 #include <algorithm>
 #include <cerrno>

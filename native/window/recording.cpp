@@ -1,4 +1,4 @@
-#include "native/recording.h"
+#include "native/window/recording.h"
 
 #include <fcntl.h>
 #include <unistd.h>

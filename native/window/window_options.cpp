@@ -1,4 +1,4 @@
-#include "native/window_options.h"
+#include "native/window/window_options.h"
 
 namespace native {
 

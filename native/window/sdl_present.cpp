@@ -1,4 +1,4 @@
-#include "native/sdl_present.h"
+#include "native/window/sdl_present.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "native/capture_outputs.h"
+#include "native/capture/capture_outputs.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -15,12 +15,12 @@
 #include <vector>
 
 #include "driver/driver.h"
-#include "native/animation.h"
-#include "native/capture_options.h"
-#include "native/capture_outputs.h"
-#include "native/memory_picture.h"
-#include "native/process.h"
-#include "native/trace.h"
+#include "native/capture/animation.h"
+#include "native/capture/capture_options.h"
+#include "native/capture/capture_outputs.h"
+#include "native/capture/memory_picture.h"
+#include "native/host/process.h"
+#include "native/capture/trace.h"
 #include "note/zolcom.h"
 #include "platform/emu/emu.h"
 #include "render/render.h"

@@ -1,4 +1,4 @@
-#include "native/process.h"
+#include "native/host/process.h"
 
 #include <fcntl.h>
 #include <signal.h>

@@ -1,6 +1,6 @@
 // The host's keys as the emulated PC's keyboard sends them: set-1 make codes.
 
-#include "native/keys.h"
+#include "native/window/keys.h"
 
 namespace native {
 

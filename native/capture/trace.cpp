@@ -1,4 +1,4 @@
-#include "native/trace.h"
+#include "native/capture/trace.h"
 
 #include <cstdarg>
 

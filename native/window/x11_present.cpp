@@ -1,4 +1,4 @@
-#include "native/x11_present.h"
+#include "native/window/x11_present.h"
 
 #include <sys/ipc.h>
 #include <sys/shm.h>

@@ -1,4 +1,4 @@
-#include "native/animation.h"
+#include "native/capture/animation.h"
 
 #include <gif_lib.h>
 #include <unistd.h>

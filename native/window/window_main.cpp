@@ -4,8 +4,8 @@
 // wait for a key. Everything runs on the main thread: frames are presented
 // and events pumped from the vertical-retrace hook; closing the window
 // switches the PC off. The picture goes to the window through zol3d's own
-// present on X where it can (native/x11_present.h), through SDL's renderer
-// otherwise (native/sdl_present.h); docs/window.md tells how.
+// present on X where it can (native/window/x11_present.h), through SDL's renderer
+// otherwise (native/window/sdl_present.h); docs/window.md tells how.
 #include <SDL.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -21,18 +21,18 @@
 #include <vector>
 
 #include "driver/driver.h"
-#include "native/geometry.h"
-#include "native/held_output.h"
-#include "native/keys.h"
+#include "native/window/geometry.h"
+#include "native/window/held_output.h"
+#include "native/window/keys.h"
 #include "note/zolcom.h"
-#include "native/process.h"
-#include "native/recording.h"
-#include "native/sdl_present.h"
-#include "native/window_options.h"
+#include "native/host/process.h"
+#include "native/window/recording.h"
+#include "native/window/sdl_present.h"
+#include "native/window/window_options.h"
 #include "platform/emu/emu.h"
 #include "render/render.h"
 #if ZOL_X11_PRESENT
-#include "native/x11_present.h"
+#include "native/window/x11_present.h"
 #endif
 
 namespace {

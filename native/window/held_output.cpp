@@ -1,4 +1,4 @@
-#include "native/held_output.h"
+#include "native/window/held_output.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>

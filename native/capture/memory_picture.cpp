@@ -1,4 +1,4 @@
-#include "native/memory_picture.h"
+#include "native/capture/memory_picture.h"
 
 #include <algorithm>
 #include <array>

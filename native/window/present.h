@@ -3,7 +3,7 @@
 // 4:3, scaled by nearest neighbour, with a black letterbox.
 #pragma once
 
-#include "native/geometry.h"
+#include "native/window/geometry.h"
 #include "platform/emu/emu.h"
 
 namespace native {
