@@ -3,8 +3,6 @@
 // screen showed after each page flip.
 #include <malloc.h>
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cinttypes>
@@ -20,6 +18,7 @@
 #include "native/capture/capture_outputs.h"
 #include "native/capture/memory_picture.h"
 #include "native/host/process.h"
+#include "native/script/script_reader.h"
 #include "native/capture/trace.h"
 #include "note/zolcom.h"
 #include "platform/emu/emu.h"
@@ -135,34 +134,6 @@ std::string frameHeader(int frame) {
     std::snprintf(text, sizeof text, "frame %d: visible page %u (%04Xh), angles %.6f %.6f %.6f, viewDistance %d",
                   frame, page, unsigned{visiblePageOffset}, angles[0], angles[1], angles[2], int{viewDistance});
     return text;
-}
-
-// The input script, read as a stream: a directory or an unreadable file is
-// an error, as is a script beyond the parser's limits.
-bool readScriptFile(const std::string& path, native::ParsedScript& script, std::string& error) {
-    std::FILE* in = std::fopen(path.c_str(), "rb");
-    if (!in) {
-        error = std::string("cannot open it: ") + std::strerror(errno);
-        return false;
-    }
-    struct stat info{};
-    if (fstat(fileno(in), &info) == 0) {
-        if (S_ISDIR(info.st_mode)) error = "is a directory, not a script";
-        // A file known to be too long is refused before it is read.
-        else if (S_ISREG(info.st_mode) && static_cast<uint64_t>(info.st_size) > native::maxScriptBytes)
-            error = native::scriptTooLong();
-        if (!error.empty()) {
-            std::fclose(in);
-            return false;
-        }
-    }
-    script = native::readScript(in);
-    std::fclose(in);
-    if (!script.ok) {
-        error = script.error;
-        return false;
-    }
-    return true;
 }
 
 // How the logo ended, read from the log of the start-up (which the first

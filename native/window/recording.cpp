@@ -6,14 +6,14 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/emu/keyboard.h"
+#include "native/script/key_names.h"
 
 namespace native {
 
 std::string scriptKeyName(uint16_t word) {
     // A word no key gives (an Alt+keypad character, Ctrl+Break) ends a wait
     // as any other keystroke does: the space bar stands in for it.
-    return emu::keyboard::keyName(word).value_or("Space");
+    return keyName(word).value_or("Space");
 }
 
 void SessionRecorder::add(const std::string& line) {

@@ -7,9 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "native/capture/capture_options.h"
+#include "native/script/script_reader.h"
 #include "native/window/recording.h"
-#include "platform/emu/keyboard.h"
 #include "tests/native/support.h"
 
 namespace ts = testsupport;
