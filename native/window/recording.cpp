@@ -6,15 +6,11 @@
 #include <cerrno>
 #include <cstring>
 
-#include "native/script/key_names.h"
+#include "native/script/script_writer.h"
 
 namespace native {
 
-std::string scriptKeyName(uint16_t word) {
-    // A word no key gives (an Alt+keypad character, Ctrl+Break) ends a wait
-    // as any other keystroke does: the space bar stands in for it.
-    return keyName(word).value_or("Space");
-}
+SessionRecorder::SessionRecorder(std::string_view header) : header_(commentLine(header)) {}
 
 void SessionRecorder::add(const std::string& line) {
     body_.push_back(line);
@@ -22,7 +18,7 @@ void SessionRecorder::add(const std::string& line) {
 }
 
 void SessionRecorder::keysAt(int frame) {
-    for (const uint16_t word : pendingKeys_) add(std::to_string(frame) + " key " + scriptKeyName(word));
+    for (const uint16_t word : pendingKeys_) add(keyLine(frame, word));
     pendingKeys_.clear();
 }
 
@@ -30,11 +26,7 @@ void SessionRecorder::poll(int frame, int x, int y, uint16_t buttons) {
     lastFrame_ = frame;
     keysAt(frame);
     if (!haveMouse_ || x != x_ || y != y_ || buttons != buttons_) {
-        std::string line = std::to_string(frame) + " mouse " + std::to_string(x) + " " + std::to_string(y);
-        if (buttons & 1) line += " left";
-        if (buttons & 2) line += " right";
-        if (buttons & 4) line += " middle";
-        add(line);
+        add(mouseLine(frame, x, y, buttons));
         haveMouse_ = true;
         x_ = x;
         y_ = y;
@@ -78,7 +70,7 @@ bool SessionRecorder::start(const std::string& path, std::string& error, bool fr
 
 bool SessionRecorder::stop() {
     if (!file_) return true;
-    std::fprintf(file_, "# up to frame %d\n", lastFrame_);
+    std::fprintf(file_, "%s\n", commentLine("up to frame " + std::to_string(lastFrame_)).c_str());
     const bool written = std::fflush(file_) == 0 && !std::ferror(file_) && !failed_;
     const bool closed = std::fclose(file_) == 0;
     file_ = nullptr;

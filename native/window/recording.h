@@ -10,14 +10,16 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace native {
 
 class SessionRecorder {
 public:
-    // The comment that opens a script: the step and the window it ran in.
-    explicit SessionRecorder(std::string header) : header_(std::move(header)) {}
+    // The comment that opens a script (its text, without the comment
+    // character): the step and the window it ran in.
+    explicit SessionRecorder(std::string_view header);
     ~SessionRecorder() { stop(); }
     SessionRecorder(const SessionRecorder&) = delete;
     SessionRecorder& operator=(const SessionRecorder&) = delete;
@@ -59,11 +61,5 @@ private:
     std::string path_;
     bool failed_ = false;
 };
-
-// The name of a keystroke in the script: the key that gives it on a
-// keyboard in the BIOS's power-on state (a session's lock keys are not in
-// the script, so its replay types every key in that state), or the space
-// bar's name for a word no key gives.
-std::string scriptKeyName(uint16_t word);
 
 }  // namespace native

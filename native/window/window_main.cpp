@@ -482,7 +482,7 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) arguments += std::string(i > 1 ? " " : "") + argv[i];
     char header[512];
     std::snprintf(header, sizeof header,
-                  "# zol3d " ZOL_VERSION ", the program's arguments \"%s\", a window of %d x %d%s; "
+                  "zol3d " ZOL_VERSION ", the program's arguments \"%s\", a window of %d x %d%s; "
                   "zol3d-capture --input THIS --frames N --out DIR -- %s replays it (N: the last frame)",
                   arguments.substr(0, 100).c_str(), windowOptions.scale * native::scaleUnitWidth,
                   windowOptions.scale * native::scaleUnitHeight, windowOptions.fullscreen ? " (full screen)" : "",
