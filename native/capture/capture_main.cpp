@@ -18,6 +18,7 @@
 #include "native/capture/capture_outputs.h"
 #include "native/capture/memory_picture.h"
 #include "native/host/process.h"
+#include "native/script/frame_numbering.h"
 #include "native/script/script_reader.h"
 #include "native/capture/trace.h"
 #include "note/zolcom.h"
@@ -179,7 +180,7 @@ private:
     native::CaptureOutputs& out_;
     native::TraceWriter trace_;
     native::AnimationWriter animation_;
-    int polls_ = 0;
+    native::FrameNumbering frames_;
     int framesWritten_ = 0;          // rows of frames.tsv
     int picturesWritten_ = 0;
     std::string ended_;              // how the logo ended, once the exit sequence began
@@ -252,14 +253,14 @@ void Capture::writeFrame(emu::Machine& m, int frame, bool last) {
 // k was drawn with. This poll's commands come first: a key among them ends
 // the logo at this poll, which makes the frame just shown its last.
 void Capture::onKeyPoll(emu::Machine& m) {
-    ++polls_;
-    apply(m, polls_);
-    if (polls_ == 1) traceGroup(m, "start-up");
-    if (polls_ >= 2) {
-        const int frame = polls_ - 1;
-        traceGroup(m, frameHeader(frame));
-        writeFrame(m, frame, frame >= options_.frames);
-        if (frame >= options_.frames) throw CaptureDone{};
+    const int shown = frames_.shown();  // up to this poll
+    const int poll = frames_.poll();
+    apply(m, poll);
+    if (poll == 1) traceGroup(m, "start-up");
+    if (shown >= 1) {
+        traceGroup(m, frameHeader(shown));
+        writeFrame(m, shown, shown >= options_.frames);
+        if (shown >= options_.frames) throw CaptureDone{};
     }
     m.clearLog();
 }
@@ -269,12 +270,13 @@ void Capture::onKeyPoll(emu::Machine& m) {
 // limit comes. The frames go on from the logo's: the first is the one the
 // logo would have shown next.
 void Capture::finalKeyWait(emu::Machine& m) {
-    ended_ = polls_ > 0 ? "key waiting in frame " + std::to_string(polls_) : startUpEnd(m.log);
-    traceGroup(m, polls_ == 0 ? "start-up: the program ends before its first frame"
-                              : "frame " + std::to_string(polls_) + ": a key is waiting, the exit sequence up to its key wait");
+    const int polls = frames_.polls();
+    ended_ = polls > 0 ? "key waiting in frame " + std::to_string(polls) : startUpEnd(m.log);
+    traceGroup(m, polls == 0 ? "start-up: the program ends before its first frame"
+                             : "frame " + std::to_string(polls) + ": a key is waiting, the exit sequence up to its key wait");
     m.clearLog();
     inFinalWait_ = true;
-    for (int frame = std::max(polls_, 1);; ++frame) {
+    for (int frame = frames_.startFinalWait();; frame = frames_.nextWaitFrame()) {
         m.runToNextRetrace();
         apply(m, frame);
         traceGroup(m, "frame " + std::to_string(frame) + ": text mode, the final key wait");

@@ -26,6 +26,7 @@
 #include "native/window/keys.h"
 #include "note/zolcom.h"
 #include "native/host/process.h"
+#include "native/script/frame_numbering.h"
 #include "native/window/recording.h"
 #include "native/window/sdl_present.h"
 #include "native/window/window_options.h"
@@ -137,13 +138,8 @@ emu::Picture shown;
 Uint32 shownIn = 0;
 bool windowNeedsDrawing = true;
 
-// The frames as zol3d-capture numbers them: the keyboard polls of the
-// logo, then the final key wait's retraces, from the frame the logo would
-// have shown next. The frame on the screen is the one last polled for (its
-// page is flipped at the next retrace), or the wait's.
-int polls = 0;
-int waitFrame = 0;  // 0 until the final key wait
-int frameShown() { return waitFrame != 0 ? waitFrame : polls; }
+// The frames as zol3d-capture numbers them.
+native::FrameNumbering frames;
 
 // The session's input, kept from the start as a capture script; written to
 // a file from the start with --record, or on Ctrl+Alt+F5.
@@ -265,7 +261,7 @@ void writeScreenshot(const emu::Picture& picture) {
         return;
     }
     std::fprintf(stderr, "zol3d: %s: frame %d, %d x %d (angles %.17g %.17g %.17g, viewDistance %d)\n", name.c_str(),
-                 frameShown(), picture.width, picture.height, angles[0], angles[1], angles[2], int{viewDistance});
+                 frames.shown(), picture.width, picture.height, angles[0], angles[1], angles[2], int{viewDistance});
 }
 
 // Ctrl+Alt+F5, without --record: the session so far into a new
@@ -274,7 +270,7 @@ void toggleRecording() {
     if (!windowOptions.record.empty()) return;  // --record writes the whole session already
     if (recorder->recording()) {
         const std::string path = recorder->path();
-        if (recorder->stop()) std::fprintf(stderr, "zol3d: %s: the session up to frame %d\n", path.c_str(), frameShown());
+        if (recorder->stop()) std::fprintf(stderr, "zol3d: %s: the session up to frame %d\n", path.c_str(), frames.shown());
         else std::fprintf(stderr, "zol3d: cannot write the session to %s\n", path.c_str());
         return;
     }
@@ -497,14 +493,14 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    m.onKeyPoll = [&m] { recorder->poll(++polls, m.mouseX, m.mouseY, m.mouseButtons); };
+    m.onKeyPoll = [&m] { recorder->poll(frames.poll(), m.mouseX, m.mouseY, m.mouseButtons); };
     m.onKeyStored = [](uint16_t word) { recorder->keyStored(word); };
     // DOS's wait for a key: frames go on at each retrace, the window shows
     // them and takes the keys, until one is in the keyboard buffer.
     m.waitForKey = [&m] {
-        for (waitFrame = std::max(polls, 1);; ++waitFrame) {
+        for (int frame = frames.startFinalWait();; frame = frames.nextWaitFrame()) {
             m.runToNextRetrace();
-            recorder->waitFrame(waitFrame);
+            recorder->waitFrame(frame);
             if (!m.keys.empty()) return;
         }
     };
