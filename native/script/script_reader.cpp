@@ -37,7 +37,8 @@ bool ScriptParser::addButtons(std::span<const std::string_view> words, ScriptCom
     for (const std::string_view w : words) {
         const auto button = std::find_if(std::begin(buttonWords), std::end(buttonWords),
                                          [&](const ButtonWord& b) { return b.word == w; });
-        if (button == std::end(buttonWords)) return fail("unknown mouse button " + quoted(w) + " (left, right or middle)");
+        if (button == std::end(buttonWords))
+            return fail("unknown mouse button " + quoted(w) + " (left, right or middle)");
         if (c.buttons & button->bit) return fail("button " + quoted(w) + " named twice");
         c.buttons = static_cast<uint16_t>(c.buttons | button->bit);
     }
