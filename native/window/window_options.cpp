@@ -1,27 +1,32 @@
 #include "native/window/window_options.h"
 
+#include "native/window/window_keys.h"
+
 namespace native {
 
+// The lines of the usage are at most this wide.
+constexpr size_t usageWidth = 76;
+
 const char* windowUsage() {
-    return "usage: zol3d [--fullscreen] [--scale N] [--record SCRIPT] [--] STEP\n"
-           "Shows the word ZOL as a turning wire-frame logo in a window.\n"
-           "  STEP          radians the logo turns per frame while the pointer moves;\n"
-           "                refused when zero, not a number or above 0.3 (0.3 itself\n"
-           "                included); a negative step turns the logo the other way\n"
-           "  --fullscreen  fill the desktop, the picture at 4:3 in the middle\n"
-           "  --scale N     a window of N x 320 by N x 240 pixels, N from 1 to 8\n"
-           "                (default 2)\n"
-           "  --record SCRIPT  write the session's mouse and keys to SCRIPT as the\n"
-           "                input of zol3d-capture, which replays it frame for frame\n"
-           "  --help        show this and end\n"
-           "  --version     show the version and end\n"
-           "  --            end the window options\n"
-           "Window options are taken only before STEP: the first other argument, -1\n"
-           "included, is STEP. The mouse turns the logo, the left button zooms in, the\n"
-           "right one out, and any key ends it.\n"
-           "The window's own keys: Alt+Enter full screen and back, Ctrl+F5 a picture of\n"
-           "the screen (zol3d-NNNN.png), Ctrl+Alt+F5 (or Ctrl+Shift+F5) starts and stops\n"
-           "recording the session (zol3d-NNNN.txt); the program never sees them.\n";
+    static const std::string usage =
+        "usage: zol3d [--fullscreen] [--scale N] [--record SCRIPT] [--] STEP\n"
+        "Shows the word ZOL as a turning wire-frame logo in a window.\n"
+        "  STEP          radians the logo turns per frame while the pointer moves;\n"
+        "                refused when zero, not a number or above 0.3 (0.3 itself\n"
+        "                included); a negative step turns the logo the other way\n"
+        "  --fullscreen  fill the desktop, the picture at 4:3 in the middle\n"
+        "  --scale N     a window of N x 320 by N x 240 pixels, N from 1 to 8\n"
+        "                (default 2)\n"
+        "  --record SCRIPT  write the session's mouse and keys to SCRIPT as the\n"
+        "                input of zol3d-capture, which replays it frame for frame\n"
+        "  --help        show this and end\n"
+        "  --version     show the version and end\n"
+        "  --            end the window options\n"
+        "Window options are taken only before STEP: the first other argument, -1\n"
+        "included, is STEP. The mouse turns the logo, the left button zooms in, the\n"
+        "right one out, and any key ends it.\n" +
+        windowKeysHelp(usageWidth);
+    return usage.c_str();
 }
 
 const char* windowVersion() { return "zol3d " ZOL_VERSION "\n" ZOL_LICENCE "\n"; }
