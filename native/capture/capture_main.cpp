@@ -23,12 +23,6 @@ int complain(int status, const std::string& message) {
     return status;
 }
 
-// --help's and --version's text; status 1 when standard output cannot take it.
-int printText(const char* text) {
-    if (std::fputs(text, stdout) >= 0 && std::fflush(stdout) == 0) return 0;
-    return complain(1, std::string("cannot write to standard output: ") + std::strerror(errno));
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -42,8 +36,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "zol3d-capture: %s\nTry 'zol3d-capture --help' for more information.\n", cl.error.c_str());
         return 2;
     }
-    if (cl.help) return printText(native::captureUsage());
-    if (cl.version) return printText("zol3d-capture " ZOL_VERSION "\n" ZOL_LICENCE "\n");
+    if (cl.help) return native::printOnStandardOutput("zol3d-capture", native::captureUsage());
+    if (cl.version)
+        return native::printOnStandardOutput("zol3d-capture", "zol3d-capture " ZOL_VERSION "\n" ZOL_LICENCE "\n");
     const native::CaptureOptions& options = cl.options;
 
     native::ParsedScript parsed;

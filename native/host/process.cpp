@@ -30,8 +30,8 @@ void ensureStandardDescriptors() {
     }
 }
 
-int statusOfStandardOutput(const char* program) {
-    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
+int printOnStandardOutput(const char* program, const char* text) {
+    if (std::fputs(text, stdout) >= 0 && std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
     const int error = errno;
     std::fprintf(stderr, "%s: cannot write to standard output: %s\n", program, std::strerror(error));
     return 1;

@@ -11,10 +11,10 @@ namespace native {
 // status 1 if /dev/null cannot be opened.
 void ensureStandardDescriptors();
 
-// The status of a program that has only written to standard output (its
-// usage, its version): 0 once all of it is written, or after a message on
+// A program's text on standard output (its usage, its version), and the
+// status to end with: 0 once all of it is written, or after a message on
 // standard error 1 when it could not be (a full disk, a closed pipe).
-int statusOfStandardOutput(const char* program);
+int printOnStandardOutput(const char* program, const char* text);
 
 // zol3d's signals, from here on:
 // - SIGINT, SIGTERM, SIGHUP and SIGQUIT end the process by that signal

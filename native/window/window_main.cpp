@@ -22,10 +22,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "zol3d: %s\nTry 'zol3d --help' for more information.\n", parsed.error.c_str());
         return 2;
     }
-    if (parsed.options.help || parsed.options.version) {
-        std::fputs(parsed.options.help ? native::windowUsage() : native::windowVersion(), stdout);
-        return native::statusOfStandardOutput("zol3d");
-    }
+    if (parsed.options.help || parsed.options.version)
+        return native::printOnStandardOutput("zol3d",
+                                             parsed.options.help ? native::windowUsage() : native::windowVersion());
     // The program sees its own name, then what follows the window options.
     const int taken = static_cast<int>(parsed.consumed);
     argv[taken] = argv[0];
