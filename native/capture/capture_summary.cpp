@@ -2,15 +2,15 @@
 
 #include <cstdio>
 
+#include "driver/driver.h"
+#include "native/capture/trace.h"
+
 namespace native {
 
 const char* startUpEnd(const std::vector<emu::Event>& log) {
     for (const emu::Event& e : log) {
         if (e.op == emu::Op::MouseReset && e.value == 0) return "no mouse driver";
-        if (e.op == emu::Op::DisplayCombination) {
-            const unsigned al = e.value & 0xFF, active = (e.value >> 8) & 0xFF;
-            if (al != 0x1A || (active != 0x07 && active != 0x08)) return "no VGA";
-        }
+        if (e.op == emu::Op::DisplayCombination && !isVga(displayCombinationOf(e))) return "no VGA";
     }
     return "refused argument";
 }

@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 
+#include "driver/driver.h"
 #include "platform/emu/adapter.h"
 #include "platform/vga_registers.h"
 
@@ -287,13 +288,12 @@ std::string videoMode(const Event& e) {
 }
 
 std::string displayCombination(const Event& e) {
-    const unsigned al = e.value & 0xFF, active = (e.value >> 8) & 0xFF;
-    if (al != 0x1A) return format("int 10h display combination: AL = %02Xh (not supported)", al);
-    const char* what = active == 0x07   ? "VGA, monochrome"
-                       : active == 0x08 ? "VGA, colour"
-                       : active == 0x00 ? "no display"
-                                        : "not a VGA";
-    return format("int 10h display combination: AL = 1Ah, active display %02Xh (%s)", active, what);
+    const DisplayCombination display = displayCombinationOf(e);
+    if (display.al != 0x1A) return format("int 10h display combination: AL = %02Xh (not supported)", display.al);
+    const char* what = isVga(display)           ? (display.active == 0x07 ? "VGA, monochrome" : "VGA, colour")
+                       : display.active == 0x00 ? "no display"
+                                                : "not a VGA";
+    return format("int 10h display combination: AL = 1Ah, active display %02Xh (%s)", display.active, what);
 }
 
 std::string mouseStatus(const Event& e) {

@@ -8,8 +8,14 @@
 #include <vector>
 
 #include "platform/emu/emu.h"
+#include "platform/platform.h"
 
 namespace native {
+
+// The BIOS's answer that a DisplayCombination event records.
+inline DisplayCombination displayCombinationOf(const emu::Event& e) {
+    return {static_cast<uint8_t>(e.value), static_cast<uint8_t>(e.value >> 8)};
+}
 
 // Where the program's pages lie in the video window, to say which page a
 // store reaches: the display state as the program set it up.
