@@ -260,9 +260,10 @@ std::string TraceDecoder::store(const Event& e, const PageLayout& layout, unsign
 
 namespace {
 
-// Text as the trace shows it: printable characters as they are, CR, LF and
-// tab as \r, \n, \t, a quote and a backslash escaped, others in hex.
-std::string quoted(const std::string& text) {
+// Text the program wrote, as the trace shows it: in double quotes, printable
+// characters as they are, CR, LF and tab as \r, \n, \t, a quote and a
+// backslash escaped, others in hex.
+std::string textLiteral(const std::string& text) {
     std::string out = "\"";
     for (const char ch : text) {
         const auto c = static_cast<unsigned char>(ch);
@@ -275,10 +276,6 @@ std::string quoted(const std::string& text) {
     }
     return out + "\"";
 }
-
-}  // namespace
-
-namespace {
 
 std::string videoMode(const Event& e) {
     const char* what = e.value == biosGraphicsMode ? " (320 x 200, 256 colours)"
@@ -321,7 +318,7 @@ std::string write(const Event& e, const emu::MachineState& machine) {
     const std::string bytes = e.value < machine.writes.size() ? machine.writes[e.value] : std::string();
     const char* handle = e.address == 1 ? " (standard output)" : e.address == 2 ? " (standard error)" : "";
     return format("int 21h write to handle %u%s, %u bytes: ", e.address, handle, static_cast<unsigned>(e.count)) +
-           quoted(bytes);
+           textLiteral(bytes);
 }
 
 std::string flushAndReadKey(const Event& e) {
@@ -369,7 +366,7 @@ std::string TraceDecoder::describe(const Event& e, const PageLayout& layout, con
     case Op::Execute: return execute(e, machine);
     case Op::Write: return write(e, machine);
     case Op::Teletype:
-        return "int 10h teletype " + quoted(std::string(1, static_cast<char>(e.value))) +
+        return "int 10h teletype " + textLiteral(std::string(1, static_cast<char>(e.value))) +
                format(", cursor at row %u, column %u", e.address >> 8, e.address & 0xFFu);
     case Op::FlushAndReadKey: return flushAndReadKey(e);
     case Op::Terminate: return format("int 21h terminate: code %u", value);
@@ -393,7 +390,7 @@ void TraceWriter::group(const std::string& header, const std::vector<Event>& log
                 text.push_back(static_cast<char>(events[j].value));
             const Event& last = events[j - 1];
             std::fprintf(out_, "  int 10h teletype, %zu characters %s, cursor at row %u, column %u\n", j - i,
-                         quoted(text).c_str(), last.address >> 8u, last.address & 0xFFu);
+                         textLiteral(text).c_str(), last.address >> 8u, last.address & 0xFFu);
             i = j - 1;
             continue;
         }
