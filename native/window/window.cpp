@@ -21,11 +21,11 @@ std::string sessionHeader(const WindowOptions& options, int argc, char** argv) {
     for (int i = 1; i < argc; ++i) arguments += std::string(i > 1 ? " " : "") + argv[i];
     char header[512];
     std::snprintf(header, sizeof header,
-                  "zol3d " ZOL_VERSION
-                  ", the program's arguments \"%s\", a window of %d x %d%s; "
+                  "zol3d %s, the program's arguments \"%s\", a window of %d x %d%s; "
                   "zol3d-capture --input THIS --frames N --out DIR -- %s replays it (N: the last frame)",
-                  arguments.substr(0, 100).c_str(), options.scale * scaleUnitWidth, options.scale * scaleUnitHeight,
-                  options.fullscreen ? " (full screen)" : "", arguments.substr(0, 100).c_str());
+                  ZOL_VERSION, arguments.substr(0, 100).c_str(), options.scale * scaleUnitWidth,
+                  options.scale * scaleUnitHeight, options.fullscreen ? " (full screen)" : "",
+                  arguments.substr(0, 100).c_str());
     return header;
 }
 
