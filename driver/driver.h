@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "platform/platform.h"
+
 struct MouseState {
     int16_t vertical;
     int16_t horizontal;
@@ -19,6 +21,12 @@ extern int16_t horizontalReference;
 
 void pollKeyboard();
 void resetMouse();
+// Whether the BIOS's display combination is a VGA's: it knows the call
+// (AL 1Ah) and the active display is a VGA with a monochrome or colour
+// monitor (07h, 08h).
+inline bool isVga(DisplayCombination display) {
+    return display.al == 0x1a && (display.active == 0x07 || display.active == 0x08);
+}
 // Runs the exit sequence unless the BIOS reports a VGA: on another adapter
 // the display routines would wait for a retrace that its ports never show.
 void requireVga();

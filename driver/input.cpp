@@ -17,10 +17,7 @@ void resetMouse() {
 }
 
 void requireVga() {
-    const DisplayCombination display = biosDisplayCombination();
-    if (display.al != 0x1a || (display.active != 0x07 && display.active != 0x08)) {
-        quitToShell();  // no VGA
-    }
+    if (!isVga(biosDisplayCombination())) quitToShell();
 }
 
 void readMouse() {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "driver/driver.h"
-#include "native/geometry.h"
+#include "native/window/geometry.h"
 #include "platform/emu/emu.h"
 #include "render/render.h"
 

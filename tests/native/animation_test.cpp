@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "native/animation.h"
+#include "native/capture/animation.h"
 #include "tests/native/gif_reader.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "native/memory_picture.h"
+#include "native/capture/memory_picture.h"
 #include "tests/native/gif_reader.h"
 #include "tests/native/support.h"
 

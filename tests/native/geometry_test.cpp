@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "native/geometry.h"
+#include "native/window/geometry.h"
 
 using native::MousePosition;
 using native::Rect;

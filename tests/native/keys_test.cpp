@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "native/keys.h"
+#include "native/window/keys.h"
 
 namespace {
 

@@ -1,13 +1,18 @@
 // The manual pages and the programs agree: the options each page lists are
-// the ones its program's --help lists, and --version prints the version and
-// the licence line.
+// the ones its program's --help lists, --version prints the version and the
+// licence line, and zol3d's page and the README list the window's own keys
+// of its table (which --help is made from).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "native/window/window_keys.h"
 #include "tests/native/support.h"
 
 namespace ts = testsupport;
@@ -94,6 +99,89 @@ INSTANTIATE_TEST_SUITE_P(Programs, Manual,
                              return std::string(param.param.name) == "zol3d" ? "Window" : "Capture";
                          });
 
+// The chords a line names: "Ctrl+Alt+F5", "Alt+Enter".
+std::set<std::string> chordsIn(const std::string& line) {
+    std::set<std::string> chords;
+    const std::regex chord(R"(((Ctrl|Alt|Shift)\+)+[A-Za-z0-9]+)");
+    for (std::sregex_iterator m(line.begin(), line.end(), chord), end; m != end; ++m) chords.insert(m->str());
+    return chords;
+}
+
+using KeyList = std::vector<std::set<std::string>>;
+
+// The chords of each entry of the page's MOUSE AND KEYS section whose head
+// names any: ".TP" then "Ctrl+Alt+F5, or Ctrl+Shift+F5".
+KeyList manualKeys(const std::string& page) {
+    std::istringstream lines(ts::readText(page));
+    KeyList keys;
+    std::string line;
+    bool inKeys = false, entryHead = false;
+    while (std::getline(lines, line)) {
+        if (line.rfind(".SH", 0) == 0) {
+            inKeys = line == ".SH \"MOUSE AND KEYS\"";
+            continue;
+        }
+        if (inKeys && line == ".TP") {
+            entryHead = true;
+            continue;
+        }
+        if (entryHead && !chordsIn(line).empty()) keys.push_back(chordsIn(line));
+        entryHead = false;
+    }
+    return keys;
+}
+
+// The chords of the first cell of each row of the tables in the README's
+// section on the keys: "| Ctrl+Alt+F5, Ctrl+Shift+F5 | ... |".
+KeyList readmeKeys(const std::string& readme) {
+    std::istringstream lines(ts::readText(readme));
+    KeyList keys;
+    std::string line;
+    bool inKeys = false;
+    while (std::getline(lines, line)) {
+        if (line.rfind("## ", 0) == 0) {
+            inKeys = line.find("keys") != std::string::npos;
+            continue;
+        }
+        if (!inKeys || line.rfind("| ", 0) != 0) continue;
+        const std::set<std::string> chords = chordsIn(line.substr(0, line.find('|', 1)));
+        if (!chords.empty()) keys.push_back(chords);
+    }
+    return keys;
+}
+
+// The window's keys as the table has them, row by row.
+KeyList tableKeys() {
+    KeyList keys;
+    for (const native::WindowKey& row : native::windowKeys()) {
+        const std::vector<std::string> names = native::chordNames(row);
+        keys.emplace_back(names.begin(), names.end());
+    }
+    return keys;
+}
+
+// What a list has that the other lacks, for the message.
+std::string missing(const KeyList& from, const KeyList& in) {
+    std::string text;
+    for (const std::set<std::string>& row : from) {
+        if (std::find(in.begin(), in.end(), row) != in.end()) continue;
+        for (const std::string& chord : row) text += " " + chord;
+        text += ";";
+    }
+    return text.empty() ? " nothing" : text;
+}
+
+TEST(WindowKeysInTheDocuments, TheManualPageAndTheReadmeListTheTablesKeys) {
+    const KeyList table = tableKeys();
+    ASSERT_FALSE(table.empty());
+    for (const auto& [document, listed] :
+         {std::pair{std::string("man/zol3d.1.in"), manualKeys(std::string(MAN_DIR) + "/zol3d.1.in")},
+          std::pair{std::string("README.md"), readmeKeys(README_PATH)}}) {
+        EXPECT_EQ(listed, table) << document << " lacks" << missing(table, listed) << " and has besides"
+                                 << missing(listed, table);
+    }
+}
+
 // The parsers above on a page and a usage of known content: a parser that
 // found nothing would let any two empty sets agree.
 TEST(ManualParsers, FindEachKindOfEntry) {
@@ -106,6 +194,16 @@ TEST(ManualParsers, FindEachKindOfEntry) {
     EXPECT_EQ(usageOptions("usage: x [--not-this]\n  --plain   text --not\n  --with-value N  text\n"
                            "  -h, --help  text\n  --        text\n    --indented-deeper\n  STEP  text\n"),
               (std::set<std::string>{"--plain", "--with-value", "-h", "--help", "--"}));
+    ts::writeText(dir + "/keys.1",
+                  ".SH OPTIONS\n.TP\nAlt+Tab\n.SH \"MOUSE AND KEYS\"\n.TP\nA key\nNot Alt+Tab.\n.TP\nAlt+Enter\n"
+                  ".TP\nCtrl+Alt+F5, or Ctrl+Shift+F5\n.PP\nCtrl+F1 in a paragraph.\n.SH FILES\n.TP\nCtrl+F2\n");
+    EXPECT_EQ(manualKeys(dir + "/keys.1"), (KeyList{{"Alt+Enter"}, {"Ctrl+Alt+F5", "Ctrl+Shift+F5"}}));
+    ts::writeText(
+        dir + "/README.md",
+        "## Start\n| Ctrl+F1 | not here |\n## The mouse and the keys\nAlt+Tab in a paragraph.\n\n"
+        "| keys | what |\n|---|---|\n| Alt+Enter | full screen; not Ctrl+F3 |\n| Ctrl+F5, Ctrl+Shift+F5 | x |\n"
+        "## Then\n| Ctrl+F2 | not here |\n");
+    EXPECT_EQ(readmeKeys(dir + "/README.md"), (KeyList{{"Alt+Enter"}, {"Ctrl+F5", "Ctrl+Shift+F5"}}));
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "line/line.h"
-#include "native/memory_picture.h"
+#include "native/capture/memory_picture.h"
 #include "tests/common/fresh_machine.h"
 #include "vga/vga.h"
 

@@ -7,9 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "native/capture_options.h"
-#include "native/recording.h"
-#include "platform/emu/keyboard.h"
+#include "native/script/script_reader.h"
+#include "native/window/recording.h"
 #include "tests/native/support.h"
 
 namespace ts = testsupport;
@@ -17,7 +16,7 @@ namespace ts = testsupport;
 namespace {
 
 TEST(SessionRecorder, MouseWhereItChangesAndKeysAtTheFrameThatSeesThem) {
-    native::SessionRecorder r("# zol3d session: step 0.05");
+    native::SessionRecorder r("zol3d session: step 0.05");
     r.poll(1, 320, 100, 0);
     r.poll(2, 320, 100, 0);       // no change: no line
     r.keyStored(0x1E61);          // 'a', stored after poll 2
@@ -51,7 +50,7 @@ TEST(SessionRecorder, MouseWhereItChangesAndKeysAtTheFrameThatSeesThem) {
 
 TEST(SessionRecorder, AFileStartedLateHoldsTheWholeSessionAndIsFlushedEachFrame) {
     const std::string dir = ts::makeTempDir("record");
-    native::SessionRecorder r("# header");
+    native::SessionRecorder r("header");
     r.poll(1, 10, 10, 0);
     r.keyStored(0x3920);
     r.poll(2, 10, 12, 0);
@@ -72,7 +71,7 @@ TEST(SessionRecorder, ASymlinkIsNotFollowed) {
     const std::string dir = ts::makeTempDir("record");
     ts::writeText(dir + "/other", "someone's file\n");
     ASSERT_EQ(symlink((dir + "/other").c_str(), (dir + "/session.txt").c_str()), 0);
-    native::SessionRecorder r("# header");
+    native::SessionRecorder r("header");
     std::string error;
     EXPECT_FALSE(r.start(dir + "/session.txt", error));
     EXPECT_FALSE(error.empty());

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "native/trace.h"
+#include "native/capture/trace.h"
 #include "platform/vga_registers.h"
 
 namespace {

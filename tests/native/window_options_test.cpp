@@ -3,7 +3,7 @@
 // option end it before any display is needed.
 #include <gtest/gtest.h>
 
-#include "native/window_options.h"
+#include "native/window/window_options.h"
 #include "tests/native/support.h"
 
 using native::parseWindowOptions;

@@ -16,7 +16,7 @@
 #include <string>
 #include <tuple>
 
-#include "native/geometry.h"
+#include "native/window/geometry.h"
 #include "tests/common/end_screen.h"
 #include "tests/native/support.h"
 

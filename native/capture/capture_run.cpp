@@ -1,0 +1,210 @@
+#include "native/capture/capture_run.h"
+
+#include <malloc.h>
+
+#include "driver/driver.h"
+#include "native/capture/frame_table.h"
+#include "native/capture/memory_picture.h"
+#include "note/zolcom.h"
+#include "render/render.h"
+#include "vga/vga.h"
+
+namespace native {
+
+namespace {
+
+// Thrown from the frame hooks at the frame limit.
+struct CaptureDone {};
+// Thrown from the hook when a frame cannot be written.
+struct CaptureFailed {
+    std::string message;
+};
+
+// NAME-NNNN.EXTENSION: a picture's name in DIR.
+std::string pictureName(const char* name, int frame, const char* extension) {
+    char file[48];
+    std::snprintf(file, sizeof file, "%s-%04d.%s", name, frame, extension);
+    return file;
+}
+
+// The pages as the program laid them out, for the trace.
+PageLayout pageLayout() {
+    PageLayout layout;
+    layout.bytesPerLine = bytesPerLine;
+    if (doubleBufferOn) layout.pageSize = static_cast<uint16_t>(maxRows * bytesPerLine);
+    return layout;
+}
+
+// The trace's header of a frame: the program's state it was drawn with.
+std::string frameHeader(int frame) {
+    const PageLayout layout = pageLayout();
+    const unsigned page = layout.pageSize ? visiblePageOffset / layout.pageSize : 0;
+    char text[160];
+    std::snprintf(text, sizeof text, "frame %d: visible page %u (%04Xh), angles %.6f %.6f %.6f, viewDistance %d", frame,
+                  page, unsigned{visiblePageOffset}, angles[0], angles[1], angles[2], int{viewDistance});
+    return text;
+}
+
+}  // namespace
+
+// The script's commands of a frame: a mouse reading, or a key into the
+// keyboard buffer.
+void Capture::apply(emu::Machine& m, int frame) {
+    for (const ScriptCommand& c : script_.commandsOf(frame)) {
+        if (c.kind == CommandKind::Mouse) {
+            m.setMouse(c.x, c.y, c.buttons);
+            continue;
+        }
+        for (const emu::keyboard::KeyEvent& e : script_.keyEvents(c)) m.keyEvent(e);
+    }
+}
+
+// The trace's group of accesses since the last one; a trace that cannot be
+// written (a full disk, a pipe whose reader has gone) ends the run.
+void Capture::traceGroup(const emu::Machine& m, const std::string& header) {
+    if (!out_.trace.isOpen()) return;
+    trace_.group(header, m.log, pageLayout(), m);
+    if (!out_.trace.check()) throw CaptureFailed{out_.trace.error()};
+}
+
+// The frame's picture, and beside it the memory picture when asked for (of
+// the 256-colour mode's frames: the text mode's memory is no picture).
+void Capture::writePictures(const emu::Picture& picture, int frame) {
+    std::string error;
+    const std::string name = pictureName("frame", frame, options_.indices ? "pgm" : "png");
+    if (!out_.writePicture(
+            name,
+            [&](std::FILE* f) { return options_.indices ? emu::writePgm(picture, f) : emu::writePng(picture, f); },
+            error))
+        throw CaptureFailed{error};
+    if (options_.memory && picture.isGraphics()) {
+        HiddenPage hidden;
+        hidden.present = doubleBufferOn != 0;
+        hidden.offset = hiddenPageOffset;
+        hidden.lines = maxRows;
+        const emu::RgbImage memory = memoryPicture(emu::machine(), hidden);
+        if (!out_.writePicture(
+                pictureName("memory", frame, "png"), [&](std::FILE* f) { return emu::writeRgbPng(memory, f); }, error))
+            throw CaptureFailed{error};
+    }
+    ++outcome_.picturesWritten;
+}
+
+// A row of frames.tsv, and the pictures wanted of the frame on the screen
+// now: those that pictureOf picks, and the animation's.
+void Capture::writeFrame(emu::Machine& m, int frame, bool last) {
+    writeFrameTableRow(out_.table.stream(), frame, m.log);
+    if (!out_.table.check()) throw CaptureFailed{out_.table.error()};
+    outcome_.framesWritten = frame;
+    const bool wanted = options_.pictureOf(frame, last);
+    const bool animated = !options_.animationPath.empty();
+    if (!wanted && !animated) return;
+    const emu::Picture picture = m.scanOut();
+    if (animated && !animation_.add(picture, m.frames)) throw CaptureFailed{animation_.error()};
+    if (wanted) writePictures(picture, frame);
+}
+
+// Poll k + 1 means flip k is complete: what the screen shows now is the
+// picture displayed after frame k, and the program's state is the one frame
+// k was drawn with. This poll's commands come first: a key among them ends
+// the logo at this poll, which makes the frame just shown its last.
+void Capture::onKeyPoll(emu::Machine& m) {
+    const int shown = frames_.shown();  // up to this poll
+    const int poll = frames_.poll();
+    apply(m, poll);
+    if (poll == 1) traceGroup(m, "start-up");
+    if (shown >= 1) {
+        traceGroup(m, frameHeader(shown));
+        writeFrame(m, shown, shown >= options_.frames);
+        if (shown >= options_.frames) throw CaptureDone{};
+    }
+    m.clearLog();
+}
+
+// The exit sequence's wait for a key: a frame at each retrace (the text
+// screen with ZOL.COM's note), until the script gives a key or the frame
+// limit comes. The frames go on from the logo's: the first is the one the
+// logo would have shown next.
+void Capture::finalKeyWait(emu::Machine& m) {
+    const int polls = frames_.polls();
+    outcome_.ended = polls > 0 ? "key waiting in frame " + std::to_string(polls) : startUpEnd(m.log);
+    traceGroup(m, polls == 0
+                      ? "start-up: the program ends before its first frame"
+                      : "frame " + std::to_string(polls) + ": a key is waiting, the exit sequence up to its key wait");
+    m.clearLog();
+    outcome_.inFinalWait = true;
+    for (int frame = frames_.startFinalWait();; frame = frames_.nextWaitFrame()) {
+        m.runToNextRetrace();
+        apply(m, frame);
+        traceGroup(m, "frame " + std::to_string(frame) + ": text mode, the final key wait");
+        const bool key = !m.keys.empty();
+        writeFrame(m, frame, key || frame >= options_.frames);
+        m.clearLog();
+        if (key) {
+            outcome_.finalKeyFrame = frame;
+            outcome_.inFinalWait = false;
+            return;
+        }
+        if (frame >= options_.frames) throw CaptureDone{};
+    }
+}
+
+// frames.tsv's header, and the animation's writer on its file.
+void Capture::start() {
+    writeFrameTableHeader(out_.table.stream());
+    if (!out_.table.check()) throw CaptureFailed{out_.table.error()};
+    if (out_.animation.isOpen() && !animation_.open(out_.animation.release(), options_.animationPath))
+        throw CaptureFailed{animation_.error()};
+}
+
+// The animation's last frames, and every output closed.
+void Capture::finish() {
+    if (!animation_.finish() && failure_.empty()) failure_ = animation_.error();
+    if (const std::string closing = out_.close(); failure_.empty()) failure_ = closing;
+}
+
+bool Capture::run(emu::Machine& m) {
+    m.onKeyPoll = [&] { onKeyPoll(m); };
+    m.waitForKey = [&] { finalKeyWait(m); };
+    // The program's argument vector: its own name, then STEP and the rest.
+    std::vector<std::string> programArgs{"zol3d"};
+    programArgs.insert(programArgs.end(), options_.programArguments.begin(), options_.programArguments.end());
+    std::vector<char*> programArgv;
+    for (std::string& a : programArgs) programArgv.push_back(a.data());
+    programArgv.push_back(nullptr);
+    try {
+        start();
+        programMain(static_cast<int>(programArgs.size()), programArgv.data());
+    } catch (const CaptureDone&) {
+        outcome_.stopped = true;
+    } catch (const emu::ProgramExit& e) {
+        outcome_.exitCode = e.code;
+        // The last group; a failure to write it shows when the trace is closed.
+        if (out_.trace.isOpen()) trace_.group("the final key, the end", m.log, pageLayout(), m);
+    } catch (const CaptureFailed& e) {
+        failure_ = e.message;
+    }
+    m.onKeyPoll = nullptr;
+    m.waitForKey = nullptr;
+    finish();
+    return failure_.empty();
+}
+
+emu::Machine& Capture::prepareMachine(const CaptureOptions& options) {
+    // Each picture's encoder takes some 300 KB and gives it back; with the
+    // default threshold the heap is handed back to the system after every
+    // picture and faulted in again for the next, which cost more than the
+    // encoding itself.
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+    emu::Machine& m = emu::machine();
+    m.reset();
+    m.clockMode = emu::ClockMode::Virtual;
+    m.mousePresent = !options.noMouse;
+    m.programs[emu::noteProgram] = zolComMain;
+    m.onFrame = nullptr;
+    m.onModeSet = nullptr;
+    m.logging = true;
+    return m;
+}
+
+}  // namespace native

@@ -1,0 +1,57 @@
+// One run of zol3d-capture: the program on the emulated PC with the virtual
+// clock, fed the script's mouse and keys frame by frame, its frames turned
+// into frames.tsv's rows, pictures, the trace and the animation.
+#pragma once
+
+#include <string>
+
+#include "native/capture/animation.h"
+#include "native/capture/capture_options.h"
+#include "native/capture/capture_outputs.h"
+#include "native/capture/capture_summary.h"
+#include "native/capture/trace.h"
+#include "native/script/frame_numbering.h"
+#include "native/script/script_reader.h"
+#include "platform/emu/emu.h"
+
+namespace native {
+
+// A run into outputs already opened: the hooks that turn its frames into
+// rows, pictures, the trace and the animation, and what the summary says
+// of it.
+class Capture {
+public:
+    Capture(const CaptureOptions& options, ScriptSchedule script, CaptureOutputs& outputs)
+        : options_(options), script_(std::move(script)), out_(outputs), trace_(outputs.trace.stream()) {}
+
+    // The machine of a capture: the virtual clock, every access logged, and
+    // ZOL.COM for the emulated DOS to run.
+    static emu::Machine& prepareMachine(const CaptureOptions& options);
+
+    // Runs the program to its end or the frame limit; false, with failure(),
+    // when an output could not be written.
+    bool run(emu::Machine& m);
+    const CaptureOutcome& outcome() const { return outcome_; }
+    const std::string& failure() const { return failure_; }
+
+private:
+    void start();
+    void finish();
+    void onKeyPoll(emu::Machine& m);
+    void finalKeyWait(emu::Machine& m);
+    void apply(emu::Machine& m, int frame);
+    void writeFrame(emu::Machine& m, int frame, bool last);
+    void writePictures(const emu::Picture& picture, int frame);
+    void traceGroup(const emu::Machine& m, const std::string& header);
+
+    const CaptureOptions& options_;
+    ScriptSchedule script_;
+    CaptureOutputs& out_;
+    TraceWriter trace_;
+    AnimationWriter animation_;
+    FrameNumbering frames_;
+    CaptureOutcome outcome_;
+    std::string failure_;
+};
+
+}  // namespace native
