@@ -176,10 +176,8 @@ void reachEdge(Machine& m, uint64_t t) {
     m.latchedStartAddress = startAddress(m);
     ++m.frames;
     if (m.onFrame) {
-        // One picture for every frame, written over each time.
-        static Picture picture;
-        m.scanOut(picture);
-        m.onFrame(picture);
+        m.scanOut(m.retracePicture);
+        m.onFrame(m.retracePicture);
     }
 }
 

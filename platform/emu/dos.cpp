@@ -145,15 +145,11 @@ void interpret(Machine& m, const Execution& asked) {
 void runProgram(Machine& m, size_t index, DosProgram program) {
     Execution& e = m.executions[index];
     e.ran = true;
-    std::vector<std::string> args{e.program};
-    args.insert(args.end(), e.arguments.begin(), e.arguments.end());
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
+    ArgumentVector args(e.program, e.arguments);
     int code = 0;
     {
         const Deeper deeper(m);
-        code = emu::callProgram(program, static_cast<int>(args.size()), argv.data());
+        code = emu::callProgram(program, args.argc(), args.argv());
     }
     m.executions[index].exitCode = code;  // e may have moved: a child's child was added
 }
