@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/emu/keyboard.h"
+#include "platform/emu/bios_keyboard.h"
 #include "platform/emu/event.h"
 #include "platform/emu/picture.h"
 #include "platform/emu/program.h"
