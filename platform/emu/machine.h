@@ -121,21 +121,23 @@ struct MachineState : VgaRegisters {
 };
 
 // What front ends and tests attach to the machine; a reset keeps them.
+// Each member defaults to empty, so that a front end names only the hooks
+// it sets (emu::SessionSetup{.hooks = {.onFrame = show}}).
 struct MachineHooks {
-    std::function<void()> onKeyPoll;                 // before each INT 16h AH=01h answer
-    std::function<void(uint16_t word)> onKeyStored;  // a keystroke went into the keyboard buffer
-    std::function<void(const Picture&)> onFrame;     // at each vertical retrace, picture scanned out
-    std::function<void(uint8_t mode)> onModeSet;     // after each BIOS set-mode call
+    std::function<void()> onKeyPoll{};                 // before each INT 16h AH=01h answer
+    std::function<void(uint16_t word)> onKeyStored{};  // a keystroke went into the keyboard buffer
+    std::function<void(const Picture&)> onFrame{};     // at each vertical retrace, picture scanned out
+    std::function<void(uint8_t mode)> onModeSet{};     // after each BIOS set-mode call
     // DOS's key wait with the keyboard buffer empty: runs the PC until a key
     // is in the buffer (or ends the run by an exception). Without it the
     // wait reads 00h at once, as at the end of redirected input.
-    std::function<void()> waitForKey;
+    std::function<void()> waitForKey{};
     // Each line the console shows, as it is ended by a line feed (without
     // CR or LF), and a line left open when the program ends.
-    std::function<void(const std::string& line)> onConsoleLine;
+    std::function<void(const std::string& line)> onConsoleLine{};
     // The programs the emulated DOS can load by their full names (C:\ZOL.COM),
     // beside its own command interpreter.
-    std::map<std::string, DosProgram> programs;
+    std::map<std::string, DosProgram> programs{};
 };
 
 struct Machine : MachineState, MachineHooks {

@@ -1,5 +1,5 @@
-// Common fixture of the emulated PC's tests: a machine at power-on with no
-// hooks, and the register helpers the tests use.
+// Common fixture of the emulated PC's tests: a session of the machine at
+// power-on with no hooks, and the register helpers the tests use.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -17,14 +17,10 @@ inline bool planesAllZero(const emu::Machine& m) {
     return true;
 }
 
-// The machine of testsupport::freshMachine, with the register helpers the
-// emulator's tests use.
-class EmuTest : public testing::Test {
+// A test's session of the emulated PC (testsupport::FreshMachineTest), with
+// the register helpers the emulator's tests use.
+class EmuTest : public testsupport::FreshMachineTest {
 protected:
-    emu::Machine& m = emu::machine();
-
-    void SetUp() override { testsupport::freshMachine(); }
-    void TearDown() override { testsupport::freshMachine(); }
 
     static void setSequencer(uint8_t index, uint8_t value) {
         outWord(vgaregs::sequencerIndexPort, vgaregs::setting(index, value));
