@@ -11,17 +11,17 @@
 #include "vga/vga.h"
 
 struct ProgramState {
-    double angles[3];             // the view's rotation, radians
+    double angles[3];  // the view's rotation, radians
     int16_t viewDistance;
-    int16_t lineColour;           // the colour the frame's lines are drawn in
-    uint16_t bytesPerLine;        // the logical line in each plane
-    uint16_t maxRows;             // the rows of a page (double-buffered) or of the window
+    int16_t lineColour;     // the colour the frame's lines are drawn in
+    uint16_t bytesPerLine;  // the logical line in each plane
+    uint16_t maxRows;       // the rows of a page (double-buffered) or of the window
     bool doubleBuffered;
-    uint16_t pageBytes;           // double-buffered: a page's bytes in each plane; else 0
-    uint16_t visiblePageOffset;   // where the page on the screen starts
-    uint16_t hiddenPageOffset;    // where the page being drawn starts
-    unsigned visiblePage;         // 0 or 1: which page is on the screen (0 single-buffered)
-    MouseState mouse;             // the mouse driver's last reading
+    uint16_t pageBytes;          // double-buffered: a page's bytes in each plane; else 0
+    uint16_t visiblePageOffset;  // where the page on the screen starts
+    uint16_t hiddenPageOffset;   // where the page being drawn starts
+    unsigned visiblePage;        // 0 or 1: which page is on the screen (0 single-buffered)
+    MouseState mouse;            // the mouse driver's last reading
 };
 
 inline ProgramState readProgramState() {

@@ -14,7 +14,6 @@ struct Machine;
 
 namespace emu::keyboard {
 
-
 // A physical key: its set-1 make code (01h-7Fh) and whether the keyboard
 // sends E0h before it (the grey cursor block, the right Ctrl and Alt, keypad
 // Enter and /, ...).

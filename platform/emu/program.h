@@ -52,7 +52,6 @@ inline constexpr const char* commandInterpreter = "C:\\COMMAND.COM";
 // Where the logo program's sibling lies, beside it in the current folder.
 inline constexpr const char* noteProgram = "C:\\ZOL.COM";
 
-
 // A program's argument vector as its entry takes it: argv[0] its name, then
 // the arguments, then a null pointer, over strings held here.
 class ArgumentVector {

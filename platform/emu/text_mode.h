@@ -13,7 +13,7 @@ namespace emu::vga {
 
 inline constexpr int textColumns = 80;
 inline constexpr int textRows = 25;
-inline constexpr unsigned glyphBytes = 32;          // plane 2 bytes per character
-inline constexpr unsigned textWindowBytes = 0x8000; // B8000h-BFFFFh
+inline constexpr unsigned glyphBytes = 32;           // plane 2 bytes per character
+inline constexpr unsigned textWindowBytes = 0x8000;  // B8000h-BFFFFh
 
 }  // namespace emu::vga
