@@ -10,6 +10,12 @@
 #include "platform/vga_registers.h"
 #include "tests/common/fresh_machine.h"
 
+// A pixel value that depends on both coordinates in a way that no small
+// shift of either maps onto another (a multiplicative hash).
+inline uint8_t pattern(unsigned x, unsigned y) {
+    return static_cast<uint8_t>(((x * 2654435761u) ^ (y * 40503u + 0x9E37u)) >> 11);
+}
+
 inline bool planesAllZero(const emu::Machine& m) {
     for (const auto& plane : m.planes)
         for (uint8_t b : plane)
