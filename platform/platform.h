@@ -9,7 +9,7 @@
 //   in/out/int instructions and far stores, and platform/dos/runtime.cpp for
 //   the few written out of line; a static check below names a call it lacks
 //   or gives another type;
-// - the emulated PC of the native build: platform/emu/services.cpp, whose
+// - the emulated PC of the native build: platform/emu/machine_calls.cpp, whose
 //   emu::calls the interface's functions forward to
 //   (platform/define_machine_calls.h);
 // - the x87 witness (tests/x87/witness_entry.cpp): the trapping machine of

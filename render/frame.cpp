@@ -70,9 +70,7 @@ void leaveFrameRounding([[maybe_unused]] const Rounding& callers) {
 void renderFrame() {
     const Rounding callers = enterFrameRounding();
     updateTrig();
-    // Nearer is brighter: the grey palette maps colour n to grey level n.
-    // Division truncates toward zero, so small negative distances give 0.
-    const int16_t lineColour = static_cast<int16_t>(viewDistance / 15);
+    const int16_t lineColour = lineColourAt(viewDistance);
     clearHiddenPage();
     for (segmentIndex = 0; segmentIndex < logoSegmentCount; ++segmentIndex) {
         const LogoSegment& segment = logoSegments[segmentIndex];

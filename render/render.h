@@ -27,6 +27,10 @@ extern const int16_t logoSegmentCount;
 // View state.
 extern double angles[3];
 extern int16_t viewDistance;
+// The colour a frame's lines are drawn in at a view distance: nearer is
+// brighter, as the grey palette maps colour n to grey level n. Division
+// truncates toward zero, so small negative distances give 0.
+inline int16_t lineColourAt(int16_t distance) { return static_cast<int16_t>(distance / 15); }
 extern float translationX;
 extern float translationY;
 extern float translationZ;

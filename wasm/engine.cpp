@@ -6,8 +6,9 @@
 // passes the pointer and the keys in between, and takes the picture of
 // each retrace, as a monitor shows it, when it changed.
 
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "driver/driver.h"
@@ -49,6 +50,17 @@ void onRetrace(const emu::Picture& picture) {
     changed = true;
 }
 
+// DOS's wait for a key: frames go on until one is in the keyboard buffer.
+void waitForKey() {
+    emu::Machine& m = emu::machine();
+    while (m.keys.empty()) m.runToNextRetrace();
+}
+
+// The run of the program, from the engine's start to the next: a run ends
+// by unwinding the program's stack for good, so the session is not a local
+// of the start, and the next start ends it.
+std::optional<emu::Session> session;
+
 }  // namespace
 
 ZOL_EXPORT(zol_argument) char* zolArgument() { return argument; }
@@ -57,17 +69,13 @@ ZOL_EXPORT(zol_argument_size) size_t zolArgumentSize() { return sizeof argument;
 // Power-on, then the program with the argument; ends (through the engine)
 // when the program ends.
 ZOL_EXPORT(zol_start) void zolStart() {
-    emu::Machine& m = emu::machine();
-    m.reset();
-    m.clockMode = emu::ClockMode::RealTime;
-    m.programs[emu::noteProgram] = zolComMain;
-    m.onModeSet = [](uint8_t mode) { hostModeSet(mode); };
-    // DOS's wait for a key: frames go on until one is in the keyboard buffer.
-    m.waitForKey = [&m] {
-        while (m.keys.empty()) m.runToNextRetrace();
-    };
-    m.onConsoleLine = [](const std::string& line) { hostConsoleLine(line.data(), line.size()); };
-    m.onFrame = onRetrace;
+    session.emplace(emu::SessionSetup{
+        .clock = emu::ClockMode::RealTime,
+        .hooks = {.onFrame = onRetrace,
+                  .onModeSet = [](uint8_t mode) { hostModeSet(mode); },
+                  .waitForKey = waitForKey,
+                  .onConsoleLine = [](const std::string& line) { hostConsoleLine(line.data(), line.size()); },
+                  .programs = {{emu::noteProgram, zolComMain}}}});
     shownValid = false;
     changed = false;
     static char name[] = "C:\\ZOL3D.COM";

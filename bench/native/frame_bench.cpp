@@ -22,9 +22,7 @@ emu::Machine& startedMachine() {
     static const int16_t loadedDistance = viewDistance;
     for (int i = 0; i < 3; ++i) angles[i] = loadedAngles[i];
     viewDistance = loadedDistance;
-    emu::Machine& m = emu::machine();
-    m.hooks() = emu::MachineHooks{};
-    m.reset();
+    emu::Machine& m = emu::startMachine({});
     rotationStep = 0.05f;
     startUp();
     return m;

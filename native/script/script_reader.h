@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "native/script/script.h"
-#include "platform/emu/keyboard.h"
+#include "platform/emu/bios_keyboard.h"
 
 namespace native {
 

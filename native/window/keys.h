@@ -7,7 +7,7 @@
 
 #include <optional>
 
-#include "platform/emu/keyboard.h"
+#include "platform/emu/bios_keyboard.h"
 
 namespace native {
 

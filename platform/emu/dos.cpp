@@ -7,8 +7,11 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <string>
+#include <vector>
 
-#include "platform/emu/adapter.h"
+#include "platform/emu/bios_keyboard.h"
+#include "platform/emu/bios_video.h"
 
 namespace emu::dos {
 
@@ -19,8 +22,7 @@ std::string upper(std::string text) {
     return text;
 }
 
-}  // namespace
-
+// The words of a command tail, split at runs of blanks and tabs.
 std::vector<std::string> words(const std::string& text) {
     std::vector<std::string> out;
     std::string word;
@@ -36,6 +38,19 @@ std::vector<std::string> words(const std::string& text) {
     return out;
 }
 
+// A load-and-execute request of program with a command tail, as the
+// program or an interpreter at depth made it.
+Execution execution(std::string program, std::string commandTail, uint8_t lengthByte, int depth) {
+    Execution e;
+    e.program = std::move(program);
+    e.arguments = words(commandTail);
+    e.commandTail = std::move(commandTail);
+    e.lengthByte = lengthByte;
+    e.depth = depth;
+    return e;
+}
+
+// The request added to the machine's executions and logged; its index.
 size_t request(Machine& m, Execution e) {
     m.executions.push_back(std::move(e));
     const size_t index = m.executions.size() - 1;
@@ -44,13 +59,31 @@ size_t request(Machine& m, Execution e) {
     return index;
 }
 
-namespace {
-
 // The line the console shows so far goes to the hook, and a new one starts.
 void endLine(Machine& m) {
     std::string line;
     line.swap(m.consoleLine);
     if (m.onConsoleLine) m.onConsoleLine(line);
+}
+
+// Bytes written to the console: through the BIOS's teletype onto the
+// screen, and line by line to the onConsoleLine hook.
+void consoleWrite(Machine& m, const char* data, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        const auto c = static_cast<uint8_t>(data[i]);
+        m.console.push_back(static_cast<char>(c));
+        if (c == '\t') {
+            // The console driver expands a tab to the next column of eight.
+            do {
+                bios::teletype(m, ' ');
+                m.consoleLine.push_back(' ');
+            } while (m.cursorColumn % 8 != 0);
+            continue;
+        }
+        bios::teletype(m, c);
+        if (c == '\n') endLine(m);
+        else if (c != '\r') m.consoleLine.push_back(static_cast<char>(c));
+    }
 }
 
 }  // namespace
@@ -63,30 +96,6 @@ const char* environmentValue(const Machine& m, const char* name) {
             return entry.c_str() + length + 1;
     }
     return nullptr;
-}
-
-void consoleWrite(Machine& m, const char* data, size_t count) {
-    for (size_t i = 0; i < count; ++i) {
-        const auto c = static_cast<uint8_t>(data[i]);
-        m.console.push_back(static_cast<char>(c));
-        if (c == '\t') {
-            // The console driver expands a tab to the next column of eight.
-            do {
-                adapter::teletype(m, ' ');
-                m.record(Event::teletype(' ', static_cast<uint8_t>(m.cursorRow), static_cast<uint8_t>(m.cursorColumn)));
-                m.consoleLine.push_back(' ');
-            } while (m.cursorColumn % 8 != 0);
-            continue;
-        }
-        adapter::teletype(m, c);
-        m.record(Event::teletype(c, static_cast<uint8_t>(m.cursorRow), static_cast<uint8_t>(m.cursorColumn)));
-        if (c == '\n') endLine(m);
-        else if (c != '\r') m.consoleLine.push_back(static_cast<char>(c));
-    }
-}
-
-void flushConsole(Machine& m) {
-    if (!m.consoleLine.empty()) endLine(m);
 }
 
 namespace {
@@ -131,35 +140,25 @@ void interpret(Machine& m, const Execution& asked) {
         consoleWrite(m, message, sizeof message - 1);
         return;
     }
-    Execution child;
-    child.program = name;
-    child.depth = asked.depth + 1;
-    for (size_t i = 1; i < command.size(); ++i) {
-        child.commandTail += (i > 1 ? " " : "") + command[i];
-        child.arguments.push_back(command[i]);
-    }
-    child.lengthByte = static_cast<uint8_t>(std::min<size_t>(child.commandTail.size(), 126));
-    runProgram(m, request(m, std::move(child)), known->second);
+    std::string childTail;
+    for (size_t i = 1; i < command.size(); ++i) childTail += (i > 1 ? " " : "") + command[i];
+    const auto lengthByte = static_cast<uint8_t>(std::min<size_t>(childTail.size(), 126));
+    runProgram(m, request(m, execution(name, std::move(childTail), lengthByte, asked.depth + 1)), known->second);
 }
 
 void runProgram(Machine& m, size_t index, DosProgram program) {
     Execution& e = m.executions[index];
     e.ran = true;
-    std::vector<std::string> args{e.program};
-    args.insert(args.end(), e.arguments.begin(), e.arguments.end());
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
+    ArgumentVector args(e.program, e.arguments);
     int code = 0;
     {
         const Deeper deeper(m);
-        code = emu::callProgram(program, static_cast<int>(args.size()), argv.data());
+        code = emu::callProgram(program, args.argc(), args.argv());
     }
     m.executions[index].exitCode = code;  // e may have moved: a child's child was added
 }
 
-}  // namespace
-
+// Runs executions[index], as load-and-execute does.
 void execute(Machine& m, size_t index) {
     const std::string name = upper(m.executions[index].program);
     if (name == commandInterpreter) {
@@ -178,6 +177,42 @@ void execute(Machine& m, size_t index) {
         return;
     }
     runProgram(m, index, known->second);
+}
+
+}  // namespace
+
+void loadAndExecute(Machine& m, const char* program, const uint8_t* commandTail) {
+    std::string tail;
+    uint8_t lengthByte = 0;
+    if (commandTail) {
+        lengthByte = commandTail[0];
+        // The tail's text ends at the carriage return, at most 126 characters.
+        for (unsigned i = 1; i <= 127 && commandTail[i] != '\r'; ++i) tail.push_back(static_cast<char>(commandTail[i]));
+    }
+    execute(m, request(m, execution(program ? program : "", std::move(tail), lengthByte, m.depth)));
+}
+
+uint16_t write(Machine& m, uint16_t handle, const char* data, uint16_t count) {
+    if (handle > 2) return 0;
+    consoleWrite(m, data, count);
+    return count;
+}
+
+uint8_t flushAndReadKey(Machine& m) {
+    m.keys.clear();
+    if (m.waitForKey) m.waitForKey();
+    const uint8_t c = keyboard::readCharacter(m);
+    if (c != 0) bios::teletype(m, c);
+    return c;
+}
+
+void terminate(Machine& m, uint8_t code) {
+    if (!m.consoleLine.empty()) endLine(m);
+    if (m.depth == 0) {
+        m.terminated = true;
+        m.exitCode = code;
+    }
+    endProgram(code);
 }
 
 }  // namespace emu::dos

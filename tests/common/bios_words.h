@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/emu/keyboard.h"
+#include "platform/emu/bios_keyboard.h"
 
 namespace testsupport {
 

@@ -1,7 +1,7 @@
 // The one way a test starts on the emulated PC: the machine at power-on with
 // nothing attached to it (no hooks, so the process environment and the
-// terminal are the defaults), logging off. FreshMachineTest does the same
-// around each test of a fixture.
+// terminal are the defaults), logging off, as a default emu::Session starts
+// it. FreshMachineTest holds such a session through each test of a fixture.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -18,24 +18,15 @@ inline void PrintTo(const Event& e, std::ostream* out) { *out << describe(e); }
 
 namespace testsupport {
 
-inline emu::Machine& freshMachine() {
-    emu::Machine& m = emu::machine();
-    m.hooks() = emu::MachineHooks{};
-    m.reset();
-    return m;
-}
+inline emu::Machine& freshMachine() { return emu::startMachine({}); }
 
 // The machine with logging on and the log empty.
-inline emu::Machine& freshLoggingMachine() {
-    emu::Machine& m = freshMachine();
-    m.logging = true;
-    return m;
-}
+inline emu::Machine& freshLoggingMachine() { return emu::startMachine({.logging = true}); }
 
 class FreshMachineTest : public testing::Test {
 protected:
-    emu::Machine& m = freshMachine();
-    void TearDown() override { freshMachine(); }
+    emu::Session session;
+    emu::Machine& m = session.machine();
 };
 
 // For the tests of code that must only make accesses the emulated PC models.
@@ -47,10 +38,7 @@ inline void expectAllModelled(const emu::Machine& m) {
 // accesses since the last fresh start were all modelled.
 class ModelledMachineTest : public FreshMachineTest {
 protected:
-    void TearDown() override {
-        expectAllModelled(m);
-        FreshMachineTest::TearDown();
-    }
+    void TearDown() override { expectAllModelled(m); }
 };
 
 }  // namespace testsupport

@@ -48,23 +48,17 @@ std::string nativeScreen(const ExitCase& c) {
     const pid_t pid = fork();
     if (pid == 0) {
         close(fds[0]);
-        emu::Machine& m = emu::machine();
-        m.hooks() = emu::MachineHooks{};
-        m.reset();
-        m.programs[emu::noteProgram] = zolComMain;
-        m.mousePresent = c.mouse;
         int polls = 0;
-        m.onKeyPoll = [&] {
-            if (++polls == 2) m.pressKey(0x256B);
-        };
-        m.waitForKey = [&] { m.pressKey(0x256B); };
-        std::vector<std::string> arguments{"ZOL3D"};
-        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
-        std::vector<char*> argv;
-        for (std::string& a : arguments) argv.push_back(a.data());
-        argv.push_back(nullptr);
+        emu::Session session({.mousePresent = c.mouse,
+                              .hooks = {.onKeyPoll = [&] {
+                                            if (++polls == 2) emu::machine().pressKey(0x256B);
+                                        },
+                                        .waitForKey = [] { emu::machine().pressKey(0x256B); },
+                                        .programs = {{emu::noteProgram, zolComMain}}}});
+        emu::Machine& m = session.machine();
+        emu::ArgumentVector arguments("ZOL3D", c.arguments);
         try {
-            programMain(static_cast<int>(arguments.size()), argv.data());
+            programMain(arguments.argc(), arguments.argv());
         } catch (const emu::ProgramExit&) {
         }
         std::string screen;

@@ -172,8 +172,8 @@ struct MouseCase {
 class ReadMouse : public testing::TestWithParam<MouseCase> {};
 
 TEST_P(ReadMouse, TakesButtonsAndPosition) {
-    emu::Machine& m = testsupport::freshMachine();
-    m.setMouse(417, 123, GetParam().buttons);
+    const emu::Session session;
+    session.machine().setMouse(417, 123, GetParam().buttons);
     mouseState = MouseState{-1, -1, 7, 7};
     readMouse();
     EXPECT_EQ(mouseState.horizontal, 417);

@@ -203,7 +203,11 @@ constexpr int frameLimit = 400;
 
 // The child: runs the program, reports, never returns.
 [[noreturn]] void runChild(const RunSetup& setup, int fd) {
-    emu::Machine& m = testsupport::freshMachine();
+    emu::Session session({.logging = true,
+                          .mousePresent = setup.mouse,
+                          .hooks = {.waitForKey = [] { emu::machine().pressKey(0x256B); },
+                                    .programs = {{emu::noteProgram, zolComMain}}}});
+    emu::Machine& m = session.machine();
 
     RunReport run;
     uint32_t hardwareSince = 0;
@@ -224,9 +228,6 @@ constexpr int frameLimit = 400;
 
     if (setup.interpreter == Interpreter::Unset) m.environment = {"PATH=C:\\DOS"};
     if (setup.interpreter == Interpreter::Unknown) m.environment = {"COMSPEC=C:\\4DOS.COM"};
-    m.programs[emu::noteProgram] = zolComMain;
-    m.waitForKey = [&m] { m.pressKey(0x256B); };
-    m.mousePresent = setup.mouse;
     m.displayCombination = setup.display;
     int frame = 0;
     m.onKeyPoll = [&] {
@@ -256,16 +257,10 @@ constexpr int frameLimit = 400;
         for (uint8_t index : picture.index) run.litPixels += index != 0 ? 1u : 0u;
     };
     if (setup.keyAtStart) m.pressKey(0x1071);
-    m.logging = true;
 
-    std::vector<std::string> arguments = {"zol3d"};
-    arguments.insert(arguments.end(), setup.arguments.begin(), setup.arguments.end());
-    std::vector<char*> argv;
-    for (std::string& a : arguments) argv.push_back(a.data());
-    argv.push_back(nullptr);
-
+    emu::ArgumentVector arguments("zol3d", setup.arguments);
     try {
-        programMain(static_cast<int>(arguments.size()), argv.data());
+        programMain(arguments.argc(), arguments.argv());
     } catch (const emu::ProgramExit& exit) {
         run.ended = true;
         run.exitCode = exit.code;

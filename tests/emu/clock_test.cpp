@@ -87,6 +87,24 @@ TEST_F(ClockTest, RetraceStartsOneFrameApartAndLatchTheStartAddress) {
     EXPECT_EQ(m.frames, 5u);
 }
 
+// The picture handed to onFrame is the machine's, which stays readable
+// after the retrace; a reset clears it.
+TEST_F(ClockTest, TheRetracesPictureIsKeptInTheMachine) {
+    const emu::Picture* given = nullptr;
+    m.onFrame = [&](const emu::Picture& picture) { given = &picture; };
+    m.runToNextRetrace();  // the text mode's screen
+    EXPECT_EQ(given, &m.retracePicture);
+    EXPECT_EQ(m.retracePicture, m.scanOut());
+    EXPECT_EQ(m.retracePicture.width, emu::Picture::textWidth);
+    biosSetVideoMode(0x13);
+    storeByte(7, 40);
+    m.runToNextRetrace();
+    EXPECT_EQ(m.retracePicture, m.scanOut());
+    EXPECT_EQ(m.retracePicture.at(7, 0), 40);
+    m.reset();
+    EXPECT_EQ(m.retracePicture, emu::Picture{});
+}
+
 // One run of a small page-flipping loop with a picture captured at every
 // frame: the same from every reset.
 struct Trace {

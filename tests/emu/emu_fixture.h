@@ -1,5 +1,5 @@
-// Common fixture of the emulated PC's tests: a machine at power-on with no
-// hooks, and the register helpers the tests use.
+// Common fixture of the emulated PC's tests: a session of the machine at
+// power-on with no hooks, and the register helpers the tests use.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,6 +10,12 @@
 #include "platform/vga_registers.h"
 #include "tests/common/fresh_machine.h"
 
+// A pixel value that depends on both coordinates in a way that no small
+// shift of either maps onto another (a multiplicative hash).
+inline uint8_t pattern(unsigned x, unsigned y) {
+    return static_cast<uint8_t>(((x * 2654435761u) ^ (y * 40503u + 0x9E37u)) >> 11);
+}
+
 inline bool planesAllZero(const emu::Machine& m) {
     for (const auto& plane : m.planes)
         for (uint8_t b : plane)
@@ -17,14 +23,10 @@ inline bool planesAllZero(const emu::Machine& m) {
     return true;
 }
 
-// The machine of testsupport::freshMachine, with the register helpers the
-// emulator's tests use.
-class EmuTest : public testing::Test {
+// A test's session of the emulated PC (testsupport::FreshMachineTest), with
+// the register helpers the emulator's tests use.
+class EmuTest : public testsupport::FreshMachineTest {
 protected:
-    emu::Machine& m = emu::machine();
-
-    void SetUp() override { testsupport::freshMachine(); }
-    void TearDown() override { testsupport::freshMachine(); }
 
     static void setSequencer(uint8_t index, uint8_t value) {
         outWord(vgaregs::sequencerIndexPort, vgaregs::setting(index, value));

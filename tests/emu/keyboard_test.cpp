@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/emu/keyboard.h"
+#include "platform/emu/bios_keyboard.h"
 #include "tests/common/bios_words.h"
 
 namespace {

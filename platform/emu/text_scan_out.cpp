@@ -1,34 +1,21 @@
-// The VGA's 80 x 25 text mode in the emulated PC: what the BIOS mode set
-// puts into video memory, the BIOS's cursor and teletype output, and the
-// scan-out of characters, attributes and glyphs into a picture.
-//
-// Video memory as the text mode uses it: the character of screen position i
-// (counted from the start address) at offset 2i of plane 0, its attribute at
-// the same offset of plane 1 (the CPU's B800:2i and B800:2i+1 under odd/even
-// addressing, the CRTC's word addressing), and the glyphs in plane 2: 32
-// bytes a character, one a scan line, bit 7 the leftmost dot.
+// The VGA adapter's scan-out of the text mode: characters and attributes
+// from planes 0 and 1, glyphs from the character maps in plane 2, colours
+// through the Attribute Controller, the cursor and the blink attribute in
+// their phase of the frame.
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 
-#include "platform/emu/adapter.h"
-#include "platform/emu/font.h"
+#include "platform/emu/scan_out.h"
+#include "platform/emu/text_mode.h"
+#include "platform/emu/vga_ports.h"
 
-namespace emu {
+namespace emu::vga {
 
 using namespace vgaregs;
 
-namespace adapter {
-
 namespace {
-
-constexpr int textColumns = 80;
-constexpr int textRows = 25;
-constexpr uint8_t blank = 0x20;
-constexpr uint8_t greyOnBlack = 0x07;
-constexpr unsigned glyphBytes = 32;         // plane 2 bytes per character
-constexpr unsigned textWindowBytes = 0x8000; // B8000h-BFFFFh
 
 // Attribute Controller Mode Control (10h) and Colour Select (14h) bits.
 constexpr uint8_t modeLineGraphics = 0x04;   // the ninth dot of C0h-DFh repeats the eighth
@@ -49,85 +36,7 @@ const std::array<uint64_t, 256> dotMasks = [] {
     return masks;
 }();
 
-uint8_t& character(Machine& m, int row, int column) {
-    return m.planes[0][static_cast<size_t>(row * textColumns + column) * 2];
-}
-
-uint8_t& attribute(Machine& m, int row, int column) {
-    return m.planes[1][static_cast<size_t>(row * textColumns + column) * 2];
-}
-
 }  // namespace
-
-void loadTextMode(Machine& m) {
-    for (unsigned a = 0; a < textWindowBytes; a += 2) {
-        m.planes[0][a] = blank;
-        m.planes[1][a] = greyOnBlack;
-    }
-    for (unsigned c = 0; c < textFont.size(); ++c)
-        std::copy(textFont[c].begin(), textFont[c].end(), m.planes[2].begin() + c * glyphBytes);
-    m.cursorRow = 0;
-    m.cursorColumn = 0;
-    setCursorLocation(m);
-}
-
-void setCursorLocation(Machine& m) {
-    const unsigned location = static_cast<unsigned>(m.cursorRow * textColumns + m.cursorColumn);
-    m.crtc[crtcCursorLocationHigh] = static_cast<uint8_t>(location >> 8);
-    m.crtc[crtcCursorLocationLow] = static_cast<uint8_t>(location);
-}
-
-namespace {
-
-// Every row one up, the last one blank in the attribute `fill`.
-void scrollUp(Machine& m, uint8_t fill) {
-    for (int r = 1; r < textRows; ++r) {
-        for (int c = 0; c < textColumns; ++c) {
-            character(m, r - 1, c) = character(m, r, c);
-            attribute(m, r - 1, c) = attribute(m, r, c);
-        }
-    }
-    for (int c = 0; c < textColumns; ++c) {
-        character(m, textRows - 1, c) = blank;
-        attribute(m, textRows - 1, c) = fill;
-    }
-}
-
-void lineFeed(Machine& m) {
-    if (m.cursorRow < textRows - 1) {
-        ++m.cursorRow;
-        return;
-    }
-    // The new line takes the attribute under the cursor, as the BIOS's
-    // teletype does.
-    scrollUp(m, attribute(m, m.cursorRow, m.cursorColumn));
-}
-
-}  // namespace
-
-void teletype(Machine& m, uint8_t c) {
-    m.cursorRow = std::clamp(m.cursorRow, 0, textRows - 1);
-    m.cursorColumn = std::clamp(m.cursorColumn, 0, textColumns - 1);
-    switch (c) {
-    case 0x07: break;  // the bell: a beep, nothing on the screen
-    case 0x08:
-        if (m.cursorColumn > 0) --m.cursorColumn;
-        break;
-    case 0x0A: lineFeed(m); break;
-    case 0x0D: m.cursorColumn = 0; break;
-    default:
-        // The character only: the attribute stays what the cell had. In the
-        // graphics mode the BIOS would draw the glyph; nothing here writes
-        // the screen in that mode, so only the cursor moves.
-        if (m.textMode) character(m, m.cursorRow, m.cursorColumn) = c;
-        if (++m.cursorColumn == textColumns) {
-            m.cursorColumn = 0;
-            lineFeed(m);
-        }
-        break;
-    }
-    setCursorLocation(m);
-}
 
 void scanOutText(const Machine& m, Picture& picture) {
     const int dots = (m.sequencer[seqClockingMode] & clockingEightDots) ? 8 : 9;
@@ -197,8 +106,4 @@ void scanOutText(const Machine& m, Picture& picture) {
     }
 }
 
-}  // namespace adapter
-
-uint8_t Machine::textMemory(uint16_t offset) const { return planes[offset & 1u][offset & 0xFFFEu]; }
-
-}  // namespace emu
+}  // namespace emu::vga

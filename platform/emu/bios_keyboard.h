@@ -1,11 +1,16 @@
-// The keyboard of the emulated PC: what its BIOS makes of the keys the
+// The keyboard of the emulated PC and its BIOS: the keys and the events the
 // keyboard controller delivers (scan code set 1, as the controller hands it
-// to INT 09h) and the words INT 16h reads from the keyboard buffer. The
-// layout is the US one of a 101/102-key keyboard.
+// to INT 09h), INT 09h's translation into the words of the keyboard buffer,
+// and INT 16h's view of them. The layout is the US one of a 101/102-key
+// keyboard.
 #pragma once
 
 #include <cstdint>
 #include <optional>
+
+namespace emu {
+struct Machine;
+}
 
 namespace emu::keyboard {
 
@@ -91,6 +96,14 @@ struct BiosKeyboard {
     // Alt, 2 right Ctrl, 3 right Alt, 4 Scroll Lock, 5 Num Lock, 6 Caps Lock
     // and 7 SysRq held.
     uint16_t extendedShiftStatus() const;
+
+private:
+    // The parts of event: a modifier, lock or SysRq key (pressed or let go);
+    // the press of a grey key (E0h) and of a main key; Insert's toggle.
+    std::optional<uint16_t> shiftStateEvent(ScanKey k, bool down);
+    std::optional<uint16_t> greyKeyWord(uint8_t code);
+    std::optional<uint16_t> mainKeyWord(uint8_t code);
+    std::optional<uint16_t> insertKey(uint16_t word);
 };
 
 // Whether word is a keystroke of the enhanced keyboard that an 83/84-key
@@ -104,5 +117,19 @@ bool enhancedOnly(uint16_t word);
 // (scan code E0h) get the scan codes 1Ch and 35h of the main Enter and /.
 // Any other word is returned as it is.
 uint16_t compatibleForm(uint16_t word);
+
+// ---- the keyboard buffer (Machine::keys) --------------------------------------
+// Machine::pressKey and Machine::keyEvent fill it; these are what INT 16h
+// and DOS read of it.
+
+// INT 16h AH=01h: after the onKeyPoll hook, the enhanced keyboard's words
+// at the head of the buffer are taken out unreported (enhancedOnly); true
+// when a key is waiting, which stays in the buffer.
+bool keyWaiting(Machine& m);
+
+// The next keystroke out of the buffer in its compatible form, as INT 16h
+// AH=00h gives it: its character (00h for an extended key), or 00h when the
+// buffer is empty.
+uint8_t readCharacter(Machine& m);
 
 }  // namespace emu::keyboard
