@@ -49,11 +49,10 @@ int main(int argc, char** argv) {
     if (const native::OutputError e = outputs.open(options); e.status) return complain(e.status, e.message);
     if (const native::OutputError e = outputs.begin(); e.status) return complain(e.status, e.message);
 
-    emu::Machine& m = native::Capture::prepareMachine(options);
     native::Capture capture(options, native::ScriptSchedule(std::move(parsed.commands), std::move(parsed.keys)),
                             outputs);
-    if (!capture.run(m)) return complain(1, capture.failure());
-    if (!native::printSummary(capture.outcome(), m))
+    if (!capture.run()) return complain(1, capture.failure());
+    if (!native::printSummary(capture.outcome(), emu::machine()))
         return complain(1, std::string("cannot write the summary to standard output: ") + std::strerror(errno));
     return 0;
 }

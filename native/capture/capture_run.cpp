@@ -2,12 +2,11 @@
 
 #include <malloc.h>
 
-#include "driver/driver.h"
+#include "driver/probe.h"
 #include "native/capture/frame_table.h"
 #include "native/capture/memory_picture.h"
 #include "note/zolcom.h"
-#include "render/render.h"
-#include "vga/vga.h"
+#include "platform/emu/session.h"
 
 namespace native {
 
@@ -29,19 +28,17 @@ std::string pictureName(const char* name, int frame, const char* extension) {
 
 // The pages as the program laid them out, for the trace.
 PageLayout pageLayout() {
-    PageLayout layout;
-    layout.bytesPerLine = bytesPerLine;
-    if (doubleBufferOn) layout.pageSize = static_cast<uint16_t>(maxRows * bytesPerLine);
-    return layout;
+    const ProgramState program = readProgramState();
+    return PageLayout{program.bytesPerLine, program.pageBytes};
 }
 
 // The trace's header of a frame: the program's state it was drawn with.
 std::string frameHeader(int frame) {
-    const PageLayout layout = pageLayout();
-    const unsigned page = layout.pageSize ? visiblePageOffset / layout.pageSize : 0;
+    const ProgramState p = readProgramState();
     char text[160];
     std::snprintf(text, sizeof text, "frame %d: visible page %u (%04Xh), angles %.6f %.6f %.6f, viewDistance %d", frame,
-                  page, unsigned{visiblePageOffset}, angles[0], angles[1], angles[2], int{viewDistance});
+                  p.visiblePage, unsigned{p.visiblePageOffset}, p.angles[0], p.angles[1], p.angles[2],
+                  int{p.viewDistance});
     return text;
 }
 
@@ -78,10 +75,11 @@ void Capture::writePictures(const emu::Picture& picture, int frame) {
             error))
         throw CaptureFailed{error};
     if (options_.memory && picture.isGraphics()) {
+        const ProgramState program = readProgramState();
         HiddenPage hidden;
-        hidden.present = doubleBufferOn != 0;
-        hidden.offset = hiddenPageOffset;
-        hidden.lines = maxRows;
+        hidden.present = program.doubleBuffered;
+        hidden.offset = program.hiddenPageOffset;
+        hidden.lines = program.maxRows;
         const emu::RgbImage memory = memoryPicture(emu::machine(), hidden);
         if (!out_.writePicture(
                 pictureName("memory", frame, "png"), [&](std::FILE* f) { return emu::writeRgbPng(memory, f); }, error))
@@ -163,18 +161,23 @@ void Capture::finish() {
     if (const std::string closing = out_.close(); failure_.empty()) failure_ = closing;
 }
 
-bool Capture::run(emu::Machine& m) {
+bool Capture::run() {
+    // Each picture's encoder takes some 300 KB and gives it back; with the
+    // default threshold the heap is handed back to the system after every
+    // picture and faulted in again for the next, which cost more than the
+    // encoding itself.
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+    const emu::Session session({.logging = true,
+                                .mousePresent = !options_.noMouse,
+                                .hooks = {.programs = {{emu::noteProgram, zolComMain}}}});
+    emu::Machine& m = session.machine();
     m.onKeyPoll = [&] { onKeyPoll(m); };
     m.waitForKey = [&] { finalKeyWait(m); };
     // The program's argument vector: its own name, then STEP and the rest.
-    std::vector<std::string> programArgs{"zol3d"};
-    programArgs.insert(programArgs.end(), options_.programArguments.begin(), options_.programArguments.end());
-    std::vector<char*> programArgv;
-    for (std::string& a : programArgs) programArgv.push_back(a.data());
-    programArgv.push_back(nullptr);
+    emu::ArgumentVector arguments("zol3d", options_.programArguments);
     try {
         start();
-        programMain(static_cast<int>(programArgs.size()), programArgv.data());
+        programMain(arguments.argc(), arguments.argv());
     } catch (const CaptureDone&) {
         outcome_.stopped = true;
     } catch (const emu::ProgramExit& e) {
@@ -184,27 +187,8 @@ bool Capture::run(emu::Machine& m) {
     } catch (const CaptureFailed& e) {
         failure_ = e.message;
     }
-    m.onKeyPoll = nullptr;
-    m.waitForKey = nullptr;
     finish();
     return failure_.empty();
-}
-
-emu::Machine& Capture::prepareMachine(const CaptureOptions& options) {
-    // Each picture's encoder takes some 300 KB and gives it back; with the
-    // default threshold the heap is handed back to the system after every
-    // picture and faulted in again for the next, which cost more than the
-    // encoding itself.
-    mallopt(M_TRIM_THRESHOLD, 64 << 20);
-    emu::Machine& m = emu::machine();
-    m.reset();
-    m.clockMode = emu::ClockMode::Virtual;
-    m.mousePresent = !options.noMouse;
-    m.programs[emu::noteProgram] = zolComMain;
-    m.onFrame = nullptr;
-    m.onModeSet = nullptr;
-    m.logging = true;
-    return m;
 }
 
 }  // namespace native

@@ -24,13 +24,11 @@ public:
     Capture(const CaptureOptions& options, ScriptSchedule script, CaptureOutputs& outputs)
         : options_(options), script_(std::move(script)), out_(outputs), trace_(outputs.trace.stream()) {}
 
-    // The machine of a capture: the virtual clock, every access logged, and
-    // ZOL.COM for the emulated DOS to run.
-    static emu::Machine& prepareMachine(const CaptureOptions& options);
-
-    // Runs the program to its end or the frame limit; false, with failure(),
-    // when an output could not be written.
-    bool run(emu::Machine& m);
+    // Runs the program to its end or the frame limit on a machine of its
+    // own session: the virtual clock, every access logged, ZOL.COM for the
+    // emulated DOS to run; false, with failure(), when an output could not
+    // be written. The machine is left as the run left it, for the summary.
+    bool run();
     const CaptureOutcome& outcome() const { return outcome_; }
     const std::string& failure() const { return failure_; }
 

@@ -2,42 +2,18 @@
 
 #include <cinttypes>
 
-#include "driver/driver.h"
-#include "render/render.h"
-#include "vga/vga.h"
+#include "driver/probe.h"
 
 namespace native {
 
 namespace {
 
-struct FrameCounts {
-    uint64_t portWrites = 0;
-    uint64_t stores = 0;
-    uint64_t fills = 0;
-};
-
-FrameCounts countEvents(const std::vector<emu::Event>& log) {
-    FrameCounts c;
-    for (const emu::Event& e : log) {
-        switch (e.op) {
-        case emu::Op::OutByte:
-        case emu::Op::OutWord: ++c.portWrites; break;
-        case emu::Op::StoreByte:
-        case emu::Op::StoreWord:
-        case emu::Op::StoreDword: ++c.stores; break;
-        case emu::Op::FillWords:
-        case emu::Op::FillDwords: ++c.fills; break;
-        default: break;
-        }
-    }
-    return c;
-}
-
 // One row of frames.tsv: the frame's number and its accesses; the rest is
 // read from the program's state, as it stands when the frame is shown.
 struct FrameRecord {
     int frame = 0;
-    FrameCounts counts;
+    emu::AccessCounts counts;
+    ProgramState program;
 };
 
 // The columns of frames.tsv, in order: the header's name and how the row
@@ -50,16 +26,19 @@ struct Column {
 const Column frameColumns[] = {
     {"frame", [](std::FILE* f, const FrameRecord& r) { std::fprintf(f, "%d", r.frame); }},
     {"mode", [](std::FILE* f, const FrameRecord&) { std::fprintf(f, "%02Xh", unsigned{emu::machine().videoMode}); }},
-    {"angle0", [](std::FILE* f, const FrameRecord&) { std::fprintf(f, "%.17g", angles[0]); }},
-    {"angle1", [](std::FILE* f, const FrameRecord&) { std::fprintf(f, "%.17g", angles[1]); }},
-    {"angle2", [](std::FILE* f, const FrameRecord&) { std::fprintf(f, "%.17g", angles[2]); }},
-    {"viewDistance", [](std::FILE* f, const FrameRecord&) { std::fprintf(f, "%d", int{viewDistance}); }},
-    {"lineColour", [](std::FILE* f, const FrameRecord&) { std::fprintf(f, "%d", viewDistance / 15); }},
-    {"visiblePageOffset", [](std::FILE* f, const FrameRecord&) { std::fprintf(f, "%u", unsigned{visiblePageOffset}); }},
-    {"horizontal", [](std::FILE* f, const FrameRecord&) { std::fprintf(f, "%d", int{mouseState.horizontal}); }},
-    {"vertical", [](std::FILE* f, const FrameRecord&) { std::fprintf(f, "%d", int{mouseState.vertical}); }},
-    {"leftButton", [](std::FILE* f, const FrameRecord&) { std::fprintf(f, "%u", unsigned{mouseState.leftButton}); }},
-    {"rightButton", [](std::FILE* f, const FrameRecord&) { std::fprintf(f, "%u", unsigned{mouseState.rightButton}); }},
+    {"angle0", [](std::FILE* f, const FrameRecord& r) { std::fprintf(f, "%.17g", r.program.angles[0]); }},
+    {"angle1", [](std::FILE* f, const FrameRecord& r) { std::fprintf(f, "%.17g", r.program.angles[1]); }},
+    {"angle2", [](std::FILE* f, const FrameRecord& r) { std::fprintf(f, "%.17g", r.program.angles[2]); }},
+    {"viewDistance", [](std::FILE* f, const FrameRecord& r) { std::fprintf(f, "%d", int{r.program.viewDistance}); }},
+    {"lineColour", [](std::FILE* f, const FrameRecord& r) { std::fprintf(f, "%d", int{r.program.lineColour}); }},
+    {"visiblePageOffset",
+     [](std::FILE* f, const FrameRecord& r) { std::fprintf(f, "%u", unsigned{r.program.visiblePageOffset}); }},
+    {"horizontal", [](std::FILE* f, const FrameRecord& r) { std::fprintf(f, "%d", int{r.program.mouse.horizontal}); }},
+    {"vertical", [](std::FILE* f, const FrameRecord& r) { std::fprintf(f, "%d", int{r.program.mouse.vertical}); }},
+    {"leftButton",
+     [](std::FILE* f, const FrameRecord& r) { std::fprintf(f, "%u", unsigned{r.program.mouse.leftButton}); }},
+    {"rightButton",
+     [](std::FILE* f, const FrameRecord& r) { std::fprintf(f, "%u", unsigned{r.program.mouse.rightButton}); }},
     {"portWrites", [](std::FILE* f, const FrameRecord& r) { std::fprintf(f, "%" PRIu64, r.counts.portWrites); }},
     {"stores", [](std::FILE* f, const FrameRecord& r) { std::fprintf(f, "%" PRIu64, r.counts.stores); }},
     {"fills", [](std::FILE* f, const FrameRecord& r) { std::fprintf(f, "%" PRIu64, r.counts.fills); }},
@@ -78,7 +57,7 @@ void writeFrameTableHeader(std::FILE* f) {
 }
 
 void writeFrameTableRow(std::FILE* f, int frame, const std::vector<emu::Event>& log) {
-    const FrameRecord record{frame, countEvents(log)};
+    const FrameRecord record{frame, emu::countAccesses(log), readProgramState()};
     const char* separator = "";
     for (const Column& c : frameColumns) {
         std::fputs(separator, f);

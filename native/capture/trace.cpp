@@ -3,7 +3,8 @@
 #include <cstdarg>
 
 #include "driver/driver.h"
-#include "platform/emu/adapter.h"
+#include "platform/emu/bios_video.h"
+#include "platform/emu/vga_ports.h"
 #include "platform/vga_registers.h"
 
 namespace native {
@@ -11,8 +12,8 @@ namespace native {
 using namespace vgaregs;
 using emu::Event;
 using emu::Op;
-using emu::adapter::Access;
-using emu::adapter::Reached;
+using emu::vga::Access;
+using emu::vga::Reached;
 
 namespace {
 
@@ -77,7 +78,7 @@ const char* unmodelledNote(emu::Unmodelled what) {
 }  // namespace
 
 // The PC at power-on: the BIOS's text mode.
-TraceDecoder::TraceDecoder() { emu::adapter::setModeRegisters(registers_, biosTextMode); }
+TraceDecoder::TraceDecoder() { emu::bios::setModeRegisters(registers_, biosTextMode); }
 
 // A value written into (or read from) a Sequencer register, after the
 // write; chosen by the index byte `written`.
@@ -105,11 +106,11 @@ std::string TraceDecoder::sequencerSetting(uint8_t written, uint8_t index, uint8
 std::string TraceDecoder::crtcSetting(uint8_t written, uint8_t index, uint8_t value) const {
     std::string text = "CRTC " + chosen(crtcNames, written, index) + format(" = %02Xh", value);
     switch (index) {
-    case crtcStartAddressHigh: text += format(" (start address %04Xh)", emu::adapter::startAddress(registers_)); break;
+    case crtcStartAddressHigh: text += format(" (start address %04Xh)", emu::vga::startAddress(registers_)); break;
     case crtcVerticalRetraceEnd:
         text += value & retraceEndProtect ? " (registers 00h-07h protected)" : " (registers 00h-07h writable)";
         break;
-    case crtcOffset: text += format(" (%u bytes a line)", emu::adapter::lineStep(value)); break;
+    case crtcOffset: text += format(" (%u bytes a line)", emu::vga::lineStep(value)); break;
     case crtcUnderlineLocation:
         text += value & underlineDoubleword ? " (doubleword addressing on)" : " (doubleword addressing off)";
         break;
@@ -125,8 +126,8 @@ std::string TraceDecoder::portWord(const Event& e) {
     const uint16_t p = e.address;
     const uint8_t low = static_cast<uint8_t>(e.value);
     const uint8_t high = static_cast<uint8_t>(e.value >> 8);
-    emu::adapter::writeRegister(registers_, p, low);
-    const Access a = emu::adapter::writeRegister(registers_, static_cast<uint16_t>(p + 1), high);
+    emu::vga::writeRegister(registers_, p, low);
+    const Access a = emu::vga::writeRegister(registers_, static_cast<uint16_t>(p + 1), high);
     const std::string head = format("out %03Xh ", p);
     switch (p) {
     case sequencerIndexPort: return head + sequencerSetting(low, a.index, high);
@@ -142,7 +143,7 @@ std::string TraceDecoder::port(const Event& e) {
     if (e.op == Op::InByte) {
         // A folded poll stands for its count of reads, each with its effect.
         Access a;
-        for (uint32_t n = 0; n < (e.count > 1 ? e.count : 1); ++n) a = emu::adapter::readRegister(registers_, p);
+        for (uint32_t n = 0; n < (e.count > 1 ? e.count : 1); ++n) a = emu::vga::readRegister(registers_, p);
         std::string text = format("in %03Xh", p);
         std::string reads = e.count > 1 ? format(", %u reads, the last", static_cast<unsigned>(e.count)) : "";
         switch (a.reached) {
@@ -159,7 +160,7 @@ std::string TraceDecoder::port(const Event& e) {
     }
     if (e.op == Op::OutWord) return portWord(e);
 
-    const Access a = emu::adapter::writeRegister(registers_, p, v);
+    const Access a = emu::vga::writeRegister(registers_, p, v);
     const std::string head = format("out %03Xh ", p);
     switch (a.reached) {
     case Reached::SequencerIndex: return head + "Sequencer index = " + chosen(sequencerNames, v, a.index);
@@ -172,7 +173,7 @@ std::string TraceDecoder::port(const Event& e) {
                (v & attrDisplayOn ? ", display on" : ", display off");
     case Reached::Attribute: {
         std::string text = head + "Attribute " + named(attributeNames, a.index) + format(" = %02Xh", v);
-        if (a.index == attrPelPanning) text += format(" (pan %u pixels)", emu::adapter::panPixels(v));
+        if (a.index == attrPelPanning) text += format(" (pan %u pixels)", emu::vga::panPixels(v));
         return text;
     }
     case Reached::DacWriteIndex: return head + format("DAC write index = %02Xh (entry %u)", v, v);
@@ -351,7 +352,7 @@ std::string TraceDecoder::describe(const Event& e, const PageLayout& layout, con
     case Op::DisableInterrupts: return "cli";
     case Op::EnableInterrupts: return "sti";
     case Op::SetVideoMode:
-        emu::adapter::setModeRegisters(registers_, static_cast<uint8_t>(e.value));
+        emu::bios::setModeRegisters(registers_, static_cast<uint8_t>(e.value));
         return videoMode(e);
     case Op::SetCursor:
         return format("int 10h set cursor: page %u, row %u, column %u", static_cast<unsigned>(e.count), e.address,

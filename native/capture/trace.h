@@ -26,9 +26,10 @@ struct PageLayout {
 
 // Names each access by the register it reaches and each store by the
 // planes it reaches. It keeps a copy of the adapter's registers and moves it
-// through the events by the adapter's own rules (platform/emu/adapter.h:
-// the index registers, the Attribute Controller's flip-flop, the DAC's
-// position, the Map Mask, the mode set), so that what it prints follows
+// through the events by the adapter's own rules (platform/emu/vga_ports.h
+// and the mode set's of platform/emu/bios_video.h: the index registers, the
+// Attribute Controller's flip-flop, the DAC's position, the Map Mask, the
+// mode set), so that what it prints follows
 // what the adapter does. It starts from the PC at power-on, as the capture
 // tool's machine does.
 class TraceDecoder {

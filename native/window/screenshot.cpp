@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "render/render.h"
+#include "driver/probe.h"
 
 namespace native {
 
@@ -34,8 +34,10 @@ void writeScreenshot(const emu::Picture& picture, int frame) {
                      name.c_str(), name.empty() ? "no free zol3d-NNNN.png name" : std::strerror(errno));
         return;
     }
+    const ProgramState program = readProgramState();
     std::fprintf(stderr, "zol3d: %s: frame %d, %d x %d (angles %.17g %.17g %.17g, viewDistance %d)\n", name.c_str(),
-                 frame, picture.width, picture.height, angles[0], angles[1], angles[2], int{viewDistance});
+                 frame, picture.width, picture.height, program.angles[0], program.angles[1], program.angles[2],
+                 int{program.viewDistance});
 }
 
 }  // namespace native

@@ -6,6 +6,7 @@
 #include "native/host/process.h"
 #include "native/window/keys.h"
 #include "native/window/screenshot.h"
+#include "note/zolcom.h"
 
 namespace native {
 
@@ -147,7 +148,13 @@ void Window::waitForKey(emu::Machine& m) {
     }
 }
 
-int Window::run(emu::Machine& m, int argc, char** argv) {
+int Window::run(int argc, char** argv) {
+    // The real-time clock; ZOL.COM for the exit sequence; the hooks that
+    // show the frames and take the window's events, taken off when the
+    // session ends.
+    const emu::Session session({.clock = emu::ClockMode::RealTime,
+                                .hooks = {.programs = {{emu::noteProgram, zolComMain}}}});
+    emu::Machine& m = session.machine();
     m.onFrame = [this, &m](const emu::Picture& picture) { onFrame(m, picture); };
     m.onModeSet = [this](uint8_t) { screen_.drawWhole(); };
     // The session's input, for --record and Ctrl+Alt+F5: the mouse driver's
@@ -170,12 +177,6 @@ int Window::run(emu::Machine& m, int argc, char** argv) {
     } catch (const PowerOff&) {
         status = 0;
     }
-    m.onModeSet = nullptr;
-    m.onFrame = nullptr;
-    m.waitForKey = nullptr;
-    m.onKeyPoll = nullptr;
-    m.onKeyStored = nullptr;
-    m.onConsoleLine = nullptr;
     if (recorder_.recording() && !recorder_.stop()) {
         std::fprintf(stderr, "zol3d: cannot write the session to %s\n", recorder_.path().c_str());
         if (status == 0) status = 1;

@@ -30,7 +30,7 @@ public:
     bool open() { return screen_.open(options_); }
     // The program on the machine, in the window, to its end or the window's
     // close: the status to end with.
-    int run(emu::Machine& m, int argc, char** argv);
+    int run(int argc, char** argv);
 
 private:
     void onFrame(emu::Machine& m, const emu::Picture& picture);

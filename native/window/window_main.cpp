@@ -12,8 +12,6 @@
 #include "native/window/screen.h"
 #include "native/window/window.h"
 #include "native/window/window_options.h"
-#include "note/zolcom.h"
-#include "platform/emu/emu.h"
 
 int main(int argc, char** argv) {
     native::ensureStandardDescriptors();
@@ -32,12 +30,8 @@ int main(int argc, char** argv) {
     argv += taken;
 
     if (!native::startVideo()) return 1;
-    emu::Machine& m = emu::machine();
-    m.reset();
-    m.clockMode = emu::ClockMode::RealTime;
-    m.programs[emu::noteProgram] = zolComMain;
     native::Window window(parsed.options, argc, argv);
-    const int status = window.startRecording() && window.open() ? window.run(m, argc, argv) : 1;
+    const int status = window.startRecording() && window.open() ? window.run(argc, argv) : 1;
     SDL_Quit();
     return status;
 }

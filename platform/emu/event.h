@@ -138,4 +138,14 @@ std::string describe(const Event& event);  // for test failure messages
 // last byte read, count the number of reads. Other events are kept as they are.
 std::vector<Event> foldPolls(const std::vector<Event>& log);
 
+// The port writes, stores and fills of a log, as frames.tsv and the inside
+// view count a frame's accesses.
+struct AccessCounts {
+    uint64_t portWrites = 0;  // outByte and outWord
+    uint64_t stores = 0;      // storeByte, storeWord and storeDword
+    uint64_t fills = 0;       // fillWords and fillDwords, one each
+    bool operator==(const AccessCounts&) const = default;
+};
+AccessCounts countAccesses(const std::vector<Event>& log);
+
 }  // namespace emu

@@ -44,4 +44,16 @@ std::vector<Event> foldPolls(const std::vector<Event>& log) {
     return folded;
 }
 
+AccessCounts countAccesses(const std::vector<Event>& log) {
+    AccessCounts c;
+    for (const Event& e : log) {
+        switch (groupOf(e.op)) {
+        case CallGroup::Port: c.portWrites += e.op != Op::InByte; break;
+        case CallGroup::Window: ++(e.op == Op::FillWords || e.op == Op::FillDwords ? c.fills : c.stores); break;
+        default: break;
+        }
+    }
+    return c;
+}
+
 }  // namespace emu
