@@ -1,6 +1,6 @@
 // The key names of the capture script: a name into the keyboard events that
 // typing it means, and a keystroke (the BIOS's word) into the plainest name
-// that types it. The keys are those of platform/emu/keyboard.h, the US
+// that types it. The keys are those of platform/emu/bios_keyboard.h, the US
 // layout of a 101/102-key keyboard.
 #pragma once
 

@@ -13,7 +13,7 @@ namespace native {
 
 // The PC key at scancode's position, for each key of a 104/105-key keyboard
 // (the ISO keyboard's key left of Enter is the US keyboard's \ key, 2Bh, as
-// on a PC; Pause/Break and Print Screen as in platform/emu/keyboard.h).
+// on a PC; Pause/Break and Print Screen as in platform/emu/bios_keyboard.h).
 // Nothing for a key such a keyboard does not have (F13-F24, the media keys,
 // the Japanese and Korean keys, keypad =). A plain table: no SDL call.
 std::optional<emu::keyboard::ScanKey> pcKeyOf(SDL_Scancode scancode);

@@ -1,8 +1,8 @@
 // The keyboard BIOS's table of the main keys: what each key without the E0h
 // prefix puts into the keyboard buffer in each shift state (US layout of the
 // 101/102-key keyboard). The BIOS's translation (bios_keyboard.cpp) reads it,
-// and so do the capture script's key names (keyboard.cpp), which find the
-// key that gives a character here.
+// and the capture script's key names (native/script/key_names.cpp) find the
+// key that gives a character by typing on that translation.
 #pragma once
 
 #include <cstdint>
