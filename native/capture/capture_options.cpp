@@ -6,23 +6,29 @@ namespace native {
 
 const char* captureUsage() {
     return "usage: zol3d-capture [--frames N] [--input SCRIPT] [--indices] [--every N] [--last] [--memory]\n"
-           "                     [--trace FILE] [--animation FILE] [--no-mouse] --out DIR STEP\n"
+           "                     [--inside] [--trace FILE] [--animation FILE] [--no-mouse] --out DIR STEP\n"
            "  --frames N      stop after N page flips (default 1) or when the program ends\n"
            "  --input SCRIPT  scripted input, one command a line ('#' starts a comment):\n"
            "                    F mouse X Y [left] [right] [middle]   mouse reading from frame F on\n"
            "                    F key [NAME]                          a key typed before frame F's poll\n"
            "                                                          (Enter, a, A, Ctrl+c, F1, Up, ...; Space\n"
            "                                                          without a NAME)\n"
+           "                    F stop K                              stop in frame F once K of its lines are\n"
+           "                                                          drawn, frame F written as it is then\n"
            "  --indices       write frame-NNNN.pgm (palette indices) instead of frame-NNNN.png\n"
            "  --every N       write the pictures of frames N, 2N, 3N ... only (frames.tsv keeps every frame)\n"
            "  --last          write the last frame's picture only (with --every: that one too)\n"
            "  --memory        beside each frame picture, memory-NNNN.png: all 256 KB of video memory as the\n"
            "                  logical screen, the area shown and the hidden page outlined\n"
+           "  --inside        beside each frame picture, the window's inside view of it: inside-NNNN.png\n"
+           "                  (video memory as the logical screen) and inside-planes-NNNN.png (plane by\n"
+           "                  plane), with the registers, the frame's counts and its last accesses\n"
            "  --trace FILE    every access of the run, one a line, grouped by frame\n"
            "  --animation FILE  every frame of the run as an animated GIF\n"
            "  --no-mouse      run on a PC without a mouse driver\n"
            "  --out DIR       where frame pictures and frames.tsv go; pictures of an earlier run there\n"
-           "                  (frame-NNNN.png, frame-NNNN.pgm, memory-NNNN.png) are removed first\n"
+           "                  (frame-, memory-, inside-, inside-planes-NNNN.png, frame-NNNN.pgm) are\n"
+           "                  removed first\n"
            "  -h, --help      print this and stop\n"
            "  --version       print the version and stop\n"
            "  --              ends the options, which come before STEP, so that a STEP such as -1 and\n"
@@ -60,6 +66,7 @@ struct FlagOption {
 const FlagOption flagOptions[] = {
     {"--last", &CaptureOptions::last},
     {"--memory", &CaptureOptions::memory},
+    {"--inside", &CaptureOptions::inside},
     {"--indices", &CaptureOptions::indices},
     {"--no-mouse", &CaptureOptions::noMouse},
 };

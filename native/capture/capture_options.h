@@ -18,6 +18,7 @@ struct CaptureOptions {
     bool noMouse = false;           // a PC without a mouse driver
     std::string tracePath;          // --trace: every access of the run, readable; empty: none
     bool memory = false;            // a picture of all video memory beside each frame picture
+    bool inside = false;            // the inside view's pictures, both forms, beside each frame picture
     std::string animationPath;      // --animation: an animated GIF of every frame; empty: none
     std::string outDir;
     // The program's arguments: STEP and whatever follows it. Empty when STEP

@@ -43,7 +43,8 @@ bool isPictureName(const std::string& name) {
             if (name[i] < '0' || name[i] > '9') return false;
         return true;
     };
-    return numbered("frame-", ".png") || numbered("frame-", ".pgm") || numbered("memory-", ".png");
+    return numbered("frame-", ".png") || numbered("frame-", ".pgm") || numbered("memory-", ".png") ||
+           numbered("inside-", ".png") || numbered("inside-planes-", ".png");
 }
 
 OutputFile::~OutputFile() {
@@ -190,7 +191,7 @@ OutputError CaptureOutputs::checkCollisions() const {
         if (files[i] != &table && files[i]->dir_ >= 0 && sameFile(files[i]->dirStat_, dirStat_) &&
             isPictureName(files[i]->name_))
             return {2, files[i]->title() + " has the name of a picture of the run in " + dirPath_ +
-                           " (frame-NNNN.png, frame-NNNN.pgm and memory-NNNN.png are the run's own there)"};
+                           " (frame-, memory-, inside- and inside-planes-NNNN.png and frame-NNNN.pgm are the run's own there)"};
     }
     return {};
 }

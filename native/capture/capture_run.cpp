@@ -3,8 +3,9 @@
 #include <malloc.h>
 
 #include "driver/probe.h"
+#include "inside/line_probe.h"
 #include "native/capture/frame_table.h"
-#include "native/capture/memory_picture.h"
+#include "inside/memory_picture.h"
 #include "note/zolcom.h"
 #include "platform/emu/session.h"
 
@@ -27,9 +28,9 @@ std::string pictureName(const char* name, int frame, const char* extension) {
 }
 
 // The pages as the program laid them out, for the trace.
-PageLayout pageLayout() {
+inside::PageLayout pageLayout() {
     const ProgramState program = readProgramState();
-    return PageLayout{program.bytesPerLine, program.pageBytes};
+    return inside::PageLayout{program.bytesPerLine, program.pageBytes};
 }
 
 // The trace's header of a frame: the program's state it was drawn with.
@@ -44,16 +45,43 @@ std::string frameHeader(int frame) {
 
 }  // namespace
 
-// The script's commands of a frame: a mouse reading, or a key into the
-// keyboard buffer.
+// The script's commands of a frame: a mouse reading, a key into the
+// keyboard buffer, or where in the frame the run stops.
 void Capture::apply(emu::Machine& m, int frame) {
     for (const ScriptCommand& c : script_.commandsOf(frame)) {
-        if (c.kind == CommandKind::Mouse) {
-            m.setMouse(c.x, c.y, c.buttons);
-            continue;
+        switch (c.kind) {
+        case CommandKind::Mouse: m.setMouse(c.x, c.y, c.buttons); break;
+        case CommandKind::Key:
+            for (const emu::keyboard::KeyEvent& e : script_.keyEvents(c)) m.keyEvent(e);
+            break;
+        case CommandKind::Stop:
+            stopFrame_ = frame;
+            stopLines_ = c.x;
+            break;
         }
-        for (const emu::keyboard::KeyEvent& e : script_.keyEvents(c)) m.keyEvent(e);
     }
+}
+
+// Frame `frame` begins: the inside view's account of the last one is
+// closed, the log cleared; a stop at the frame's start comes here.
+void Capture::beginFrame(emu::Machine& m, int frame) {
+    watch_->begin(m, frame);
+    m.clearLog();
+    if (stopLines_ == 0 && stopFrame_ == frame) stopInFrame(m);
+}
+
+// A stop command's moment: frame stopFrame_ written as it stands, with the
+// lines it has so far, and the run ends.
+void Capture::stopInFrame(emu::Machine& m) {
+    const int lines = watch_->linesDrawn();
+    traceGroup(m, frameHeader(stopFrame_) + ", stopped after " + std::to_string(lines) + " lines");
+    writeFrame(m, stopFrame_, true);
+    outcome_.stoppedAfterLines = lines;
+    throw CaptureDone{};
+}
+
+void Capture::onLineDrawn(emu::Machine& m) {
+    if (stopLines_ > 0 && watch_->frame() == stopFrame_ && watch_->linesDrawn() >= stopLines_) stopInFrame(m);
 }
 
 // The trace's group of accesses since the last one; a trace that cannot be
@@ -76,14 +104,23 @@ void Capture::writePictures(const emu::Picture& picture, int frame) {
         throw CaptureFailed{error};
     if (options_.memory && picture.isGraphics()) {
         const ProgramState program = readProgramState();
-        HiddenPage hidden;
+        inside::HiddenPage hidden;
         hidden.present = program.doubleBuffered;
         hidden.offset = program.hiddenPageOffset;
         hidden.lines = program.maxRows;
-        const emu::RgbImage memory = memoryPicture(emu::machine(), hidden);
+        const emu::RgbImage memory = inside::memoryPicture(emu::machine(), hidden);
         if (!out_.writePicture(
                 pictureName("memory", frame, "png"), [&](std::FILE* f) { return emu::writeRgbPng(memory, f); }, error))
             throw CaptureFailed{error};
+    }
+    if (options_.inside) {
+        for (const auto& [form, prefix] : {std::pair{inside::MemoryForm::Screen, "inside"},
+                                           std::pair{inside::MemoryForm::Planes, "inside-planes"}}) {
+            const emu::RgbImage view = watch_->picture(emu::machine(), form);
+            if (!out_.writePicture(
+                    pictureName(prefix, frame, "png"), [&](std::FILE* f) { return emu::writeRgbPng(view, f); }, error))
+                throw CaptureFailed{error};
+        }
     }
     ++outcome_.picturesWritten;
 }
@@ -116,7 +153,7 @@ void Capture::onKeyPoll(emu::Machine& m) {
         writeFrame(m, shown, shown >= options_.frames);
         if (shown >= options_.frames) throw CaptureDone{};
     }
-    m.clearLog();
+    beginFrame(m, poll);
 }
 
 // The exit sequence's wait for a key: a frame at each retrace (the text
@@ -129,14 +166,17 @@ void Capture::finalKeyWait(emu::Machine& m) {
     traceGroup(m, polls == 0
                       ? "start-up: the program ends before its first frame"
                       : "frame " + std::to_string(polls) + ": a key is waiting, the exit sequence up to its key wait");
-    m.clearLog();
     outcome_.inFinalWait = true;
-    for (int frame = frames_.startFinalWait();; frame = frames_.nextWaitFrame()) {
+    const int first = frames_.startFinalWait();
+    watch_->begin(m, first);
+    m.clearLog();
+    for (int frame = first;; frame = frames_.nextWaitFrame()) {
         m.runToNextRetrace();
         apply(m, frame);
         traceGroup(m, "frame " + std::to_string(frame) + ": text mode, the final key wait");
         const bool key = !m.keys.empty();
         writeFrame(m, frame, key || frame >= options_.frames);
+        watch_->begin(m, frame + 1);
         m.clearLog();
         if (key) {
             outcome_.finalKeyFrame = frame;
@@ -173,6 +213,8 @@ bool Capture::run() {
     emu::Machine& m = session.machine();
     m.onKeyPoll = [&] { onKeyPoll(m); };
     m.waitForKey = [&] { finalKeyWait(m); };
+    watch_.emplace(m);
+    inside::onLineDrawn = [&] { onLineDrawn(m); };
     // The program's argument vector: its own name, then STEP and the rest.
     emu::ArgumentVector arguments("zol3d", options_.programArguments);
     try {
@@ -187,6 +229,7 @@ bool Capture::run() {
     } catch (const CaptureFailed& e) {
         failure_ = e.message;
     }
+    inside::onLineDrawn = nullptr;
     finish();
     return failure_.empty();
 }

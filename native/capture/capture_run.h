@@ -3,13 +3,15 @@
 // into frames.tsv's rows, pictures, the trace and the animation.
 #pragma once
 
+#include <optional>
 #include <string>
 
+#include "inside/frame_watch.h"
 #include "native/capture/animation.h"
 #include "native/capture/capture_options.h"
 #include "native/capture/capture_outputs.h"
 #include "native/capture/capture_summary.h"
-#include "native/capture/trace.h"
+#include "inside/trace.h"
 #include "native/script/frame_numbering.h"
 #include "native/script/script_reader.h"
 #include "platform/emu/emu.h"
@@ -41,13 +43,19 @@ private:
     void writeFrame(emu::Machine& m, int frame, bool last);
     void writePictures(const emu::Picture& picture, int frame);
     void traceGroup(const emu::Machine& m, const std::string& header);
+    void beginFrame(emu::Machine& m, int frame);
+    void stopInFrame(emu::Machine& m);
+    void onLineDrawn(emu::Machine& m);
 
     const CaptureOptions& options_;
     ScriptSchedule script_;
     CaptureOutputs& out_;
-    TraceWriter trace_;
+    inside::TraceWriter trace_;
     AnimationWriter animation_;
     FrameNumbering frames_;
+    std::optional<inside::FrameWatch> watch_;  // the frame on its way, for the inside view
+    int stopFrame_ = 0;                         // a stop command's frame and lines: there the run stops
+    int stopLines_ = -1;
     CaptureOutcome outcome_;
     std::string failure_;
 };

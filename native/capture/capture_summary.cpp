@@ -3,14 +3,14 @@
 #include <cstdio>
 
 #include "driver/driver.h"
-#include "native/capture/trace.h"
+#include "inside/trace.h"
 
 namespace native {
 
 const char* startUpEnd(const std::vector<emu::Event>& log) {
     for (const emu::Event& e : log) {
         if (e.op == emu::Op::MouseReset && e.value == 0) return "no mouse driver";
-        if (e.op == emu::Op::DisplayCombination && !isVga(displayCombinationOf(e))) return "no VGA";
+        if (e.op == emu::Op::DisplayCombination && !isVga(inside::displayCombinationOf(e))) return "no VGA";
     }
     return "refused argument";
 }
@@ -36,7 +36,9 @@ void printExecutions(const CaptureOutcome& o, const emu::MachineState& machine) 
 }  // namespace
 
 bool printSummary(const CaptureOutcome& o, const emu::MachineState& machine) {
-    if (o.stopped && !o.inFinalWait) std::printf("ended: stopped after %d frames\n", o.framesWritten);
+    if (o.stoppedAfterLines >= 0)
+        std::printf("ended: stopped in frame %d after %d lines\n", o.framesWritten, o.stoppedAfterLines);
+    else if (o.stopped && !o.inFinalWait) std::printf("ended: stopped after %d frames\n", o.framesWritten);
     else std::printf("ended: %s\n", o.ended.c_str());
     printExecutions(o, machine);
     if (o.inFinalWait) std::printf("final key: none by frame %d, the frame limit\n", o.framesWritten);

@@ -15,7 +15,8 @@ struct CaptureOutcome {
     int framesWritten = 0;  // rows of frames.tsv
     int picturesWritten = 0;
     std::string ended;         // how the logo ended, once the exit sequence began
-    bool stopped = false;      // at the frame limit
+    bool stopped = false;      // at the frame limit, or by a stop command
+    int stoppedAfterLines = -1;  // by a stop command: the lines its frame had then
     bool inFinalWait = false;  // stopped there in the final key wait
     int finalKeyFrame = 0;     // the frame whose retrace brought the final key
     int exitCode = -1;

@@ -80,8 +80,13 @@ bool ScriptParser::addLine(std::string_view line) {
         if (!parseInteger(words[2], c.x)) return fail("mouse X must be a whole number, not " + quoted(words[2]));
         if (!parseInteger(words[3], c.y)) return fail("mouse Y must be a whole number, not " + quoted(words[3]));
         if (!addButtons(std::span<const std::string_view>(words + 4, count - 4), c)) return false;
+    } else if (words[1] == stopCommand) {
+        c.kind = CommandKind::Stop;
+        if (count != 3) return fail("'stop' needs the number of lines, and only that");
+        if (!parseInteger(words[2], c.x) || c.x < 0)
+            return fail("stop: the lines drawn must be a whole number of at least 0, not " + quoted(words[2]));
     } else {
-        return fail("unknown command " + quoted(words[1]) + " (mouse or key)");
+        return fail("unknown command " + quoted(words[1]) + " (mouse, key or stop)");
     }
     commands_.push_back(c);
     return true;

@@ -42,11 +42,12 @@ uint8_t inputStatusAt(uint64_t t) { return edgeAt(t).bits; }
 uint64_t nextEdgeAfter(uint64_t t) { return edgeAt(t).next; }
 
 void followWallClock(Machine& m, uint64_t next) {
+    const int64_t pace = m.slowdown > 1 ? m.slowdown : 1;
     if (m.originClockMode != ClockMode::RealTime) {
-        m.realTimeOriginNs = steadyNowNs() - dotsToNs(m.dots);
+        m.realTimeOriginNs = steadyNowNs() - dotsToNs(m.dots) * pace;
         m.originClockMode = ClockMode::RealTime;
     }
-    if (retraceBeginsAt(next)) sleepUntilNs(m.realTimeOriginNs + dotsToNs(next));
+    if (retraceBeginsAt(next)) sleepUntilNs(m.realTimeOriginNs + dotsToNs(next) * pace);
 }
 
 void beginRetrace(Machine& m) {

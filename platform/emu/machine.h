@@ -76,6 +76,9 @@ struct MachineState : VgaRegisters {
     // is switched to real time (noticed at the next read of 3DAh).
     int64_t realTimeOriginNs = 0;
     ClockMode originClockMode = ClockMode::Virtual;
+    // ClockMode::RealTime: the emulated PC runs this many times slower than
+    // the wall clock (slow motion, 1 to 64).
+    unsigned slowdown = 1;
 
     // ---- log -------------------------------------------------------------
     bool logging = false;
@@ -128,6 +131,7 @@ struct MachineHooks {
     std::function<void(uint16_t word)> onKeyStored{};  // a keystroke went into the keyboard buffer
     std::function<void(const Picture&)> onFrame{};     // at each vertical retrace, picture scanned out
     std::function<void(uint8_t mode)> onModeSet{};     // after each BIOS set-mode call
+    std::function<void()> onAccess{};                  // after each port write, store and fill
     // DOS's key wait with the keyboard buffer empty: runs the PC until a key
     // is in the buffer (or ends the run by an exception). Without it the
     // wait reads 00h at once, as at the end of redirected input.
@@ -167,6 +171,11 @@ struct Machine : MachineState, MachineHooks {
     // Runs the emulated time to the start of the next vertical retrace (the
     // clock's way: at once on the virtual clock, by the wall clock in real
     // time), which shows a frame; for waits that read no port.
+    // The real-time clock follows the wall clock afresh from now on, at
+    // 1/slowdown of its pace: time spent paused, or at another speed, is
+    // neither made up nor held against the program.
+    void restartWallClock() { originClockMode = ClockMode::Virtual; }
+
     void runToNextRetrace();
 
     // Mouse input from a front end or script: clamped to the driver's range.

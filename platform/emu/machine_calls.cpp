@@ -13,10 +13,21 @@
 
 namespace emu::calls {
 
+namespace {
+
+// After each port write and each store: the front end's look at the
+// machine, when it asked for one (a step of one access).
+inline void accessed(Machine& m) {
+    if (m.onAccess) [[unlikely]] m.onAccess();
+}
+
+}  // namespace
+
 void outByte(uint16_t port, uint8_t value) {
     auto& m = emu::machine();
     m.record(Event::outByte(port, value));
     vga::writePort(m, port, value);
+    accessed(m);
 }
 
 void outWord(uint16_t port, uint16_t value) {
@@ -24,6 +35,7 @@ void outWord(uint16_t port, uint16_t value) {
     m.record(Event::outWord(port, value));
     vga::writePort(m, port, static_cast<uint8_t>(value));
     vga::writePort(m, static_cast<uint16_t>(port + 1), static_cast<uint8_t>(value >> 8));
+    accessed(m);
 }
 
 uint8_t inByte(uint16_t port) {
@@ -41,30 +53,35 @@ void storeByte(uint16_t offset, uint8_t value) {
     auto& m = emu::machine();
     m.record(Event::storeByte(offset, value));
     vga::storeVideoByte(m, offset, value);
+    accessed(m);
 }
 
 void storeWord(uint16_t offset, uint16_t value) {
     auto& m = emu::machine();
     m.record(Event::storeWord(offset, value));
     vga::fillVideo(m, offset, value, 2, 1);
+    accessed(m);
 }
 
 void storeDword(uint16_t offset, uint32_t value) {
     auto& m = emu::machine();
     m.record(Event::storeDword(offset, value));
     vga::fillVideo(m, offset, value, 4, 1);
+    accessed(m);
 }
 
 void fillWords(uint16_t offset, uint16_t value, uint16_t count) {
     auto& m = emu::machine();
     m.record(Event::fillWords(offset, value, count));
     vga::fillVideo(m, offset, value, 2, count);
+    accessed(m);
 }
 
 void fillDwords(uint16_t offset, uint32_t value, uint16_t count) {
     auto& m = emu::machine();
     m.record(Event::fillDwords(offset, value, count));
     vga::fillVideo(m, offset, value, 4, count);
+    accessed(m);
 }
 
 void disableInterrupts() {

@@ -219,6 +219,30 @@ TEST_F(ClockTest, RealTimeCatchesUpAtOnceAfterALag) {
     EXPECT_LT(wall, emulated + 0.15) << "the lag was kept instead of caught up";
 }
 
+// Slow motion: at 1/8 of real time each retrace comes eight frame times
+// after the one before, never sooner; a restart of the wall clock (after a
+// pause) makes up nothing of the time it stood.
+TEST_F(ClockTest, RealTimeSlowedDownAndRestartedAfterAPause) {
+    m.clockMode = emu::ClockMode::RealTime;
+    m.slowdown = 8;
+    const double frame = emu::dotsPerFrame / emu::dotClockHz;
+    m.runToNextRetrace();
+    auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 3; ++i) m.runToNextRetrace();
+    double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_GE(wall, 3 * 8 * frame - 0.002);
+
+    // A pause of 0.3 s, then real time again: the next retraces come at
+    // their pace from the restart, not at once to make up the pause.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    m.slowdown = 1;
+    m.restartWallClock();
+    start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 5; ++i) m.runToNextRetrace();
+    wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_GE(wall, 4 * frame - 0.002);
+}
+
 TEST_F(ClockTest, SwitchingToRealTimeStartsTheWallClockFromTheEmulatedTime) {
     // A long virtual run first: real time must not then wait for the wall
     // clock to reach the emulated time (that would take a minute).

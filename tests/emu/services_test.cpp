@@ -17,6 +17,37 @@ using ServicesTest = EmuTest;
 
 // ---- mouse --------------------------------------------------------------------
 
+// The front end's look after each access that changes the machine (a
+// step of one access): each port write, store and fill, and nothing else.
+TEST_F(ServicesTest, OnAccessFollowsEachPortWriteStoreAndFill) {
+    m.logging = true;
+    std::vector<size_t> seen;  // the log's length at each look
+    m.onAccess = [&] { seen.push_back(m.log.size()); };
+    biosSetVideoMode(0x13);
+    outByte(0x3C4, 0x02);
+    outWord(0x3C4, 0x0F02);
+    (void)inByte(0x3DA);
+    storeByte(1, 2);
+    storeWord(2, 3);
+    storeDword(4, 5);
+    fillWords(8, 6, 2);
+    fillDwords(12, 7, 2);
+    (void)biosKeyWaiting();
+    (void)mouseStatus();
+    m.onAccess = nullptr;
+    // The look comes after its access is logged: the log's length then is
+    // the access's place in it, plus one.
+    std::vector<size_t> expected;
+    for (size_t i = 0; i < m.log.size(); ++i) {
+        const Op op = m.log[i].op;
+        if (op == Op::OutByte || op == Op::OutWord || op == Op::StoreByte || op == Op::StoreWord ||
+            op == Op::StoreDword || op == Op::FillWords || op == Op::FillDwords)
+            expected.push_back(i + 1);
+    }
+    EXPECT_EQ(expected.size(), 7u);
+    EXPECT_EQ(seen, expected);
+}
+
 TEST_F(ServicesTest, MouseResetCentresThePointerAndReportsTheDriver) {
     m.setMouse(17, 33, 3);
     EXPECT_EQ(mouseReset(), 0xFFFF);

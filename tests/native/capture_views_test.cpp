@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "native/capture/memory_picture.h"
+#include "inside/memory_picture.h"
+#include "render/render.h"
 #include "tests/native/gif_reader.h"
 #include "tests/native/support.h"
 
@@ -125,7 +126,7 @@ TEST(CaptureMemory, BesideEachPictureWrittenAndShowingWhatTheScreenShows) {
         for (int y = 0; y < memory.height && cornerY < 0; ++y)
             for (int x = 0; x < memory.width; ++x) {
                 const uint8_t* p = memory.at(x, y);
-                if (p[0] == native::shownColour.r && p[1] == native::shownColour.g && p[2] == native::shownColour.b) {
+                if (p[0] == inside::shownColour.r && p[1] == inside::shownColour.g && p[2] == inside::shownColour.b) {
                     cornerX = x;
                     cornerY = y;
                     break;
@@ -142,4 +143,105 @@ TEST(CaptureMemory, BesideEachPictureWrittenAndShowingWhatTheScreenShows) {
     }
 }
 
+// The inside view's two pictures of a frame: the memory picture as --memory
+// writes it under the heading, and the planes side by side, where the
+// screen's pixel (x, y) is byte x / 4 of plane x mod 4 from the start address.
+TEST(CaptureInside, BesideEachPictureBothFormsOfVideoMemory) {
+    const std::string dir = ts::makeTempDir("inside");
+    ts::writeText(dir + "/script.txt", turningScript());
+    const ts::Result r = ts::run({capture, "--frames", "4", "--every", "2", "--memory", "--inside", "--input",
+                                  dir + "/script.txt", "--out", dir, "0.05"},
+                                 {{}, {"COMSPEC"}});
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (int k = 1; k <= 4; ++k) {
+        EXPECT_EQ(ts::fileExists(numbered(dir, "inside", k, "png")), k % 2 == 0) << k;
+        EXPECT_EQ(ts::fileExists(numbered(dir, "inside-planes", k, "png")), k % 2 == 0) << k;
+    }
+    constexpr int memoryTop = 16, planeStride = 90 + 8;
+    for (int k : {2, 4}) {
+        SCOPED_TRACE(k);
+        const ts::RgbImage screen = ts::readPng(numbered(dir, "inside", k, "png"));
+        const ts::RgbImage planes = ts::readPng(numbered(dir, "inside-planes", k, "png"));
+        const ts::RgbImage memory = ts::readPng(numbered(dir, "memory", k, "png"));
+        const ts::RgbImage frame = ts::readPng(numbered(dir, "frame", k, "png"));
+        ASSERT_TRUE(screen.ok() && planes.ok() && memory.ok() && frame.ok());
+        EXPECT_EQ(screen.width, 640);
+        EXPECT_EQ(screen.height, 1024);
+        EXPECT_EQ(planes.width, 640);
+        int differ = 0;
+        for (int y = 0; y < memory.height; ++y)
+            for (int x = 0; x < memory.width; ++x)
+                differ += !std::equal(memory.at(x, y), memory.at(x, y) + 3, screen.at(x, memoryTop + y));
+        EXPECT_EQ(differ, 0) << "the memory picture in the logical screen's form";
+        // Frames 2 and 4 show page 0, from offset 0.
+        differ = 0;
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 320; ++x)
+                differ += !std::equal(frame.at(x, y), frame.at(x, y) + 3,
+                                      planes.at(1 + (x % 4) * planeStride + x / 4, memoryTop + 1 + y));
+        EXPECT_EQ(differ, 0) << "the screen's pixels in the planes";
+    }
+}
+
+// The lit pixels of page 1's part that the screen shows, from a memory
+// picture (two pixels of margin, page 1 from row 360).
+std::vector<bool> litOfPageOne(const ts::RgbImage& memory) {
+    std::vector<bool> lit;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 320; ++x) {
+            const uint8_t* p = memory.at(2 + x, 2 + 360 + y);
+            lit.push_back(p[0] != 0 || p[1] != 0 || p[2] != 0);
+        }
+    return lit;
+}
+
+// "F stop K": the run ends once frame F has drawn K lines, with frame F
+// written as it is then. Frame 3 draws into page 1, which holds frame 1's
+// picture as the frame begins and frame 3's whole one after all the logo's
+// lines; in between, the lines so far.
+TEST(CaptureStop, AFrameStopsAfterItsKthLine) {
+    const std::string dir = ts::makeTempDir("stop");
+    ts::writeText(dir + "/turn.txt", "1 mouse 330 100\n2 mouse 340 90\n3 mouse 350 80\n");
+    const ts::Result whole = ts::run({capture, "--frames", "3", "--input", dir + "/turn.txt", "--out", dir + "/whole",
+                                      "0.05"},
+                                     {{}, {"COMSPEC"}});
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    auto litOfFrame = [&](int k) {
+        const ts::RgbImage f = ts::readPng(numbered(dir + "/whole", "frame", k, "png"));
+        std::vector<bool> lit;
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 320; ++x) lit.push_back(f.at(x, y)[0] != 0);
+        return lit;
+    };
+    std::vector<std::vector<bool>> pages;
+    const int all = logoSegmentCount;
+    for (int lines : {0, 1, all / 2, all - 1, all}) {
+        SCOPED_TRACE(lines);
+        const std::string out = dir + "/" + std::to_string(lines);
+        ts::writeText(dir + "/stop.txt", ts::readText(dir + "/turn.txt") + "3 stop " + std::to_string(lines) + "\n");
+        const ts::Result r = ts::run({capture, "--frames", "10", "--last", "--memory", "--inside", "--input",
+                                      dir + "/stop.txt", "--out", out, "0.05"},
+                                     {{}, {"COMSPEC"}});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out.find("ended: stopped in frame 3 after " + std::to_string(lines) + " lines\n"),
+                  std::string::npos)
+            << r.out;
+        EXPECT_NE(r.out.find("frames written: 3\n"), std::string::npos) << r.out;
+        EXPECT_TRUE(ts::fileExists(numbered(out, "inside", 3, "png")));
+        pages.push_back(litOfPageOne(ts::readPng(numbered(out, "memory", 3, "png"))));
+    }
+    EXPECT_EQ(pages.front(), litOfFrame(1)) << "as frame 3 begins, page 1 holds frame 1";
+    EXPECT_EQ(pages.back(), litOfFrame(3)) << "after all its lines, frame 3's picture";
+    // Each stop's lines are a part of the next one's: the page is cleared
+    // first, and then lines are only added.
+    for (size_t i = 1; i + 1 < pages.size(); ++i)
+        for (size_t p = 0; p < pages[i].size(); ++p) {
+            if (pages[i][p]) {
+                ASSERT_TRUE(pages[i + 1][p]) << "stop " << i << " pixel " << p;
+            }
+        }
+    EXPECT_NE(pages[1], pages[3]);
+}
+
 }  // namespace
+

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "native/capture/trace.h"
+#include "inside/trace.h"
 #include "platform/vga_registers.h"
 
 namespace {
@@ -16,7 +16,7 @@ using emu::Unmodelled;
 using namespace vgaregs;
 
 // The program's layout: 90 bytes a line, pages of 360 lines.
-const native::PageLayout twoPages{90, 32400};
+const inside::PageLayout twoPages{90, 32400};
 
 struct Step {
     Event event;
@@ -24,9 +24,9 @@ struct Step {
 };
 
 // Runs the steps through one decoder, in order, from power-on.
-void expectLines(const std::vector<Step>& steps, const native::PageLayout& layout = twoPages,
+void expectLines(const std::vector<Step>& steps, const inside::PageLayout& layout = twoPages,
                  const emu::MachineState& machine = {}) {
-    native::TraceDecoder decoder;
+    inside::TraceDecoder decoder;
     for (const Step& s : steps) EXPECT_EQ(decoder.describe(s.event, layout, machine), s.line) << describe(s.event);
 }
 
@@ -187,12 +187,12 @@ TEST(TraceLines, StoresArePlacedInPageRowAndColumns) {
     expectLines({
         {Event::setVideoMode(biosGraphicsMode), "int 10h set video mode 13h (320 x 200, 256 colours)"},
         {Event::storeByte(0xFD20, 0x05), "store byte at FD20h = 05h: page 0 row 720, x 0-3 (planes 0-3)"},
-    }, native::PageLayout{90, 0});
+    }, inside::PageLayout{90, 0});
     // No logical screen yet: offsets only.
     expectLines({
         {Event::setVideoMode(biosGraphicsMode), "int 10h set video mode 13h (320 x 200, 256 colours)"},
         {Event::storeByte(0x1234, 0x05), "store byte at 1234h = 05h (planes 0-3)"},
-    }, native::PageLayout{});
+    }, inside::PageLayout{});
 }
 
 TEST(TraceLines, ServiceCallsWithArgumentsAndResults) {
@@ -261,7 +261,7 @@ TEST(TraceWriter, GroupsUnderHeadersWithPollsAndTeletypeRunsFolded) {
     std::FILE* out = open_memstream(&text, &size);
     ASSERT_NE(out, nullptr);
     {
-        native::TraceWriter writer(out);
+        inside::TraceWriter writer(out);
         writer.group("frame 1: a header", {Event::inByte(inputStatus1Port, 0x00), Event::inByte(inputStatus1Port, 0x08),
                                            Event::inByte(inputStatus1Port, 0x01), Event::outByte(0x0080, 1),
                                            Event::unmodelled(Unmodelled::PortWrite, 0x0080, 1),

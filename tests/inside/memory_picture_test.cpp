@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "line/line.h"
-#include "native/capture/memory_picture.h"
+#include "inside/memory_picture.h"
 #include "tests/common/fresh_machine.h"
 #include "vga/vga.h"
 
@@ -23,7 +23,7 @@ emu::Rgb dacColour(const emu::Machine& m, uint8_t index) {
 struct At {
     int x, y;
 };
-At placeOf(const native::MemoryLayout& l, unsigned pageOffset, unsigned x, unsigned y) {
+At placeOf(const inside::MemoryLayout& l, unsigned pageOffset, unsigned x, unsigned y) {
     const unsigned offset = pageOffset + y * 90 + x / 4;
     return {l.left + static_cast<int>((offset % 90) * 4 + x % 4), l.top + static_cast<int>(offset / 90)};
 }
@@ -59,7 +59,7 @@ void expectOutline(const emu::RgbImage& p, const Box& box, emu::Rgb colour, cons
 
 // Some pixel of the label area, right of the memory, in the colour, between
 // rows y and y + 8.
-bool labelled(const emu::RgbImage& p, const native::MemoryLayout& l, int y, emu::Rgb colour) {
+bool labelled(const emu::RgbImage& p, const inside::MemoryLayout& l, int y, emu::Rgb colour) {
     for (int py = y; py < y + 9 && py < p.height; ++py)
         for (int px = l.left + static_cast<int>(l.bytesPerLine * 4) + 2; px < p.width; ++px)
             if (p.at(px, py) == colour) return true;
@@ -73,14 +73,14 @@ protected:
         setupDoubleBuffer(360);
         setGreyPalette();
     }
-    native::HiddenPage hidden() const { return {true, hiddenPageOffset, maxRows}; }
+    inside::HiddenPage hidden() const { return {true, hiddenPageOffset, maxRows}; }
 };
 
 TEST_F(MemoryPictureTest, LaysOutAllOfTheWindowAsTheLogicalScreen) {
-    const native::MemoryLayout l = native::memoryLayout(m);
+    const inside::MemoryLayout l = inside::memoryLayout(m);
     EXPECT_EQ(l.bytesPerLine, 90u);
     EXPECT_EQ(l.lines, 729u);  // 728 whole lines and 16 bytes of one more
-    const emu::RgbImage p = native::memoryPicture(m, hidden());
+    const emu::RgbImage p = inside::memoryPicture(m, hidden());
     EXPECT_EQ(p.width, l.width);
     EXPECT_EQ(p.height, l.height);
     EXPECT_GE(l.left, 1);
@@ -108,8 +108,8 @@ TEST_F(MemoryPictureTest, PixelsOfBothPagesWhereTheGeometryPutsThem) {
     };
     for (const Dot& d : dots) drawLine(static_cast<int16_t>(d.x), static_cast<int16_t>(d.y), static_cast<int16_t>(d.x),
                                        static_cast<int16_t>(d.y), d.colour, static_cast<uint16_t>(d.page));
-    const native::MemoryLayout l = native::memoryLayout(m);
-    const emu::RgbImage p = native::memoryPicture(m, hidden());
+    const inside::MemoryLayout l = inside::memoryLayout(m);
+    const emu::RgbImage p = inside::memoryPicture(m, hidden());
     for (const Dot& d : dots) {
         SCOPED_TRACE(testing::Message() << "page " << d.page << " (" << d.x << ", " << d.y << ")");
         const At at = placeOf(l, d.page, d.x, d.y);
@@ -127,34 +127,34 @@ TEST_F(MemoryPictureTest, PixelsOfBothPagesWhereTheGeometryPutsThem) {
 }
 
 TEST_F(MemoryPictureTest, OutlinesWhereTheStartAddressesPoint) {
-    const native::MemoryLayout l = native::memoryLayout(m);
+    const inside::MemoryLayout l = inside::memoryLayout(m);
     {
         SCOPED_TRACE("page 1 shown at 32400, page 0 hidden");
         flipPage(0, 0);
         ASSERT_EQ(m.latchedStartAddress, 32400u);
-        const emu::RgbImage p = native::memoryPicture(m, hidden());
+        const emu::RgbImage p = inside::memoryPicture(m, hidden());
         const Box shown{l.left, l.top + 360, 320, 200}, page{l.left, l.top, 360, 360};
-        expectOutline(p, shown, native::shownColour, page, native::hiddenColour);
-        expectOutline(p, page, native::hiddenColour, shown, native::shownColour);
-        EXPECT_TRUE(labelled(p, l, l.top, native::hiddenColour));
-        EXPECT_TRUE(labelled(p, l, l.top + 360, native::shownColour));
+        expectOutline(p, shown, inside::shownColour, page, inside::hiddenColour);
+        expectOutline(p, page, inside::hiddenColour, shown, inside::shownColour);
+        EXPECT_TRUE(labelled(p, l, l.top, inside::hiddenColour));
+        EXPECT_TRUE(labelled(p, l, l.top + 360, inside::shownColour));
     }
     {
         SCOPED_TRACE("panned by (5, 2) on page 0: start 0 + 2 x 90 + 1, pel pan 1");
         flipPage(5, 2);
         ASSERT_EQ(m.latchedStartAddress, 181u);
-        const emu::RgbImage p = native::memoryPicture(m, hidden());
+        const emu::RgbImage p = inside::memoryPicture(m, hidden());
         const Box shown{l.left + 5, l.top + 2, 320, 200}, page{l.left, l.top + 360, 360, 360};
-        expectOutline(p, shown, native::shownColour, page, native::hiddenColour);
-        expectOutline(p, page, native::hiddenColour, shown, native::shownColour);
-        EXPECT_TRUE(labelled(p, l, l.top + 2, native::shownColour));
-        EXPECT_TRUE(labelled(p, l, l.top + 360, native::hiddenColour));
+        expectOutline(p, shown, inside::shownColour, page, inside::hiddenColour);
+        expectOutline(p, page, inside::hiddenColour, shown, inside::shownColour);
+        EXPECT_TRUE(labelled(p, l, l.top + 2, inside::shownColour));
+        EXPECT_TRUE(labelled(p, l, l.top + 360, inside::hiddenColour));
     }
     {
         SCOPED_TRACE("without a hidden page, only what is shown");
-        const emu::RgbImage p = native::memoryPicture(m, native::HiddenPage{});
+        const emu::RgbImage p = inside::memoryPicture(m, inside::HiddenPage{});
         int hiddenPixels = 0;
-        for (const emu::Rgb& c : p.pixels) hiddenPixels += c == native::hiddenColour;
+        for (const emu::Rgb& c : p.pixels) hiddenPixels += c == inside::hiddenColour;
         EXPECT_EQ(hiddenPixels, 0);
     }
 }

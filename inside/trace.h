@@ -10,7 +10,7 @@
 #include "platform/emu/emu.h"
 #include "platform/platform.h"
 
-namespace native {
+namespace inside {
 
 // The BIOS's answer that a DisplayCombination event records.
 inline DisplayCombination displayCombinationOf(const emu::Event& e) {
@@ -35,6 +35,12 @@ struct PageLayout {
 class TraceDecoder {
 public:
     TraceDecoder();
+    // From the registers as they are, for a log that begins now.
+    explicit TraceDecoder(const emu::VgaRegisters& registers) : registers_(registers) {}
+
+    // What the event does to the registers, as describe() would, without
+    // the words.
+    void follow(const emu::Event& e);
 
     // One event as a line, without indentation or newline. Reads (InByte)
     // may be folded polls (emu::foldPolls): the count is then given.
@@ -68,4 +74,4 @@ private:
     TraceDecoder decoder_;
 };
 
-}  // namespace native
+}  // namespace inside

@@ -5,7 +5,7 @@
 
 #include "platform/emu/emu.h"
 
-namespace native {
+namespace inside {
 
 // Where things lie in the memory picture. Video memory fills a rectangle of
 // `bytesPerLine` x 4 pixels by `lines` lines whose top left corner is at
@@ -38,4 +38,4 @@ inline constexpr emu::Rgb hiddenColour{0, 176, 255};
 // "HIDDEN", each with its offset.
 emu::RgbImage memoryPicture(const emu::Machine& m, const HiddenPage& hidden);
 
-}  // namespace native
+}  // namespace inside

@@ -1,4 +1,4 @@
-#include "native/capture/memory_picture.h"
+#include "inside/memory_picture.h"
 
 #include <algorithm>
 #include <array>
@@ -7,7 +7,7 @@
 
 #include "platform/vga_registers.h"
 
-namespace native {
+namespace inside {
 
 using namespace vgaregs;
 
@@ -150,4 +150,4 @@ emu::RgbImage memoryPicture(const emu::Machine& m, const HiddenPage& hidden) {
     return image;
 }
 
-}  // namespace native
+}  // namespace inside

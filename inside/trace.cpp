@@ -1,4 +1,4 @@
-#include "native/capture/trace.h"
+#include "inside/trace.h"
 
 #include <cstdarg>
 
@@ -7,7 +7,7 @@
 #include "platform/emu/vga_ports.h"
 #include "platform/vga_registers.h"
 
-namespace native {
+namespace inside {
 
 using namespace vgaregs;
 using emu::Event;
@@ -118,6 +118,42 @@ std::string TraceDecoder::crtcSetting(uint8_t written, uint8_t index, uint8_t va
     default: break;
     }
     return text;
+}
+
+void TraceDecoder::follow(const Event& e) {
+    switch (e.op) {
+    case Op::OutByte: emu::vga::writeRegister(registers_, e.address, static_cast<uint8_t>(e.value)); break;
+    case Op::OutWord:
+        emu::vga::writeRegister(registers_, e.address, static_cast<uint8_t>(e.value));
+        emu::vga::writeRegister(registers_, static_cast<uint16_t>(e.address + 1), static_cast<uint8_t>(e.value >> 8));
+        break;
+    case Op::InByte:
+        for (uint32_t n = 0; n < (e.count > 1 ? e.count : 1); ++n) emu::vga::readRegister(registers_, e.address);
+        break;
+    case Op::SetVideoMode: emu::bios::setModeRegisters(registers_, static_cast<uint8_t>(e.value)); break;
+    // The rest leave the registers as they are; a new kind of event is a
+    // case the compiler asks for here too.
+    case Op::StoreByte:
+    case Op::StoreWord:
+    case Op::StoreDword:
+    case Op::FillWords:
+    case Op::FillDwords:
+    case Op::DisableInterrupts:
+    case Op::EnableInterrupts:
+    case Op::SetCursor:
+    case Op::DisplayCombination:
+    case Op::KeyWaiting:
+    case Op::MouseReset:
+    case Op::MouseStatus:
+    case Op::SwitchChar:
+    case Op::Environment:
+    case Op::Execute:
+    case Op::Write:
+    case Op::Teletype:
+    case Op::FlushAndReadKey:
+    case Op::Terminate:
+    case Op::Unmodelled: break;
+    }
 }
 
 // A 16-bit port write, as the adapter takes it: the low byte to the port,
@@ -400,4 +436,4 @@ void TraceWriter::group(const std::string& header, const std::vector<Event>& log
     }
 }
 
-}  // namespace native
+}  // namespace inside
