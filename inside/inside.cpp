@@ -87,7 +87,8 @@ std::vector<std::string> dacInUse(const emu::Machine& m) {
     return lines;
 }
 
-// The column beside the memory: the frame's counts, then the registers.
+}  // namespace
+
 std::vector<std::string> registerLines(const emu::Machine& m, const Moment& moment) {
     auto count = [](uint64_t n) { return static_cast<unsigned long long>(n); };
     std::vector<std::string> lines{
@@ -121,8 +122,6 @@ std::vector<std::string> registerLines(const emu::Machine& m, const Moment& mome
     for (const std::string& entry : dacInUse(m)) lines.push_back(entry);
     return lines;
 }
-
-}  // namespace
 
 emu::RgbImage planesPicture(const emu::Machine& m, const HiddenPage& hidden, unsigned lines) {
     const unsigned bytesPerLine = std::max(2u * m.crtc[crtcOffset], 1u);
