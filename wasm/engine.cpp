@@ -15,6 +15,7 @@
 #include "note/zolcom.h"
 #include "platform/emu/emu.h"
 #include "wasm/exports.h"
+#include "wasm/inside_view.h"
 
 extern "C" {
 // Each line the emulated DOS's console shows, as it is ended.
@@ -50,12 +51,6 @@ void onRetrace(const emu::Picture& picture) {
     changed = true;
 }
 
-// DOS's wait for a key: frames go on until one is in the keyboard buffer.
-void waitForKey() {
-    emu::Machine& m = emu::machine();
-    while (m.keys.empty()) m.runToNextRetrace();
-}
-
 // The run of the program, from the engine's start to the next: a run ends
 // by unwinding the program's stack for good, so the session is not a local
 // of the start, and the next start ends it.
@@ -67,15 +62,19 @@ ZOL_EXPORT(zol_argument) char* zolArgument() { return argument; }
 ZOL_EXPORT(zol_argument_size) size_t zolArgumentSize() { return sizeof argument; }
 
 // Power-on, then the program with the argument; ends (through the engine)
-// when the program ends.
+// when the program ends. The frames begin at the key polls and at the
+// retraces of DOS's wait for a key, which goes on until one is in the
+// keyboard buffer (inside_view.cpp).
 ZOL_EXPORT(zol_start) void zolStart() {
     session.emplace(emu::SessionSetup{
         .clock = emu::ClockMode::RealTime,
-        .hooks = {.onFrame = onRetrace,
+        .hooks = {.onKeyPoll = [] { wasm::keyPoll(emu::machine()); },
+                  .onFrame = onRetrace,
                   .onModeSet = [](uint8_t mode) { hostModeSet(mode); },
-                  .waitForKey = waitForKey,
+                  .waitForKey = [] { wasm::finalKeyWait(emu::machine()); },
                   .onConsoleLine = [](const std::string& line) { hostConsoleLine(line.data(), line.size()); },
                   .programs = {{emu::noteProgram, zolComMain}}}});
+    wasm::sessionStarted(session->machine());
     shownValid = false;
     changed = false;
     static char name[] = "C:\\ZOL3D.COM";

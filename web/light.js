@@ -11,6 +11,9 @@
 //
 // The clock is this run's own: it stands while the run is paused, so that
 // a page hidden for a minute does not come back to a minute of frames.
+// A step of the inside view (wasm/inside_view.cpp) unwinds the program the
+// same way where it ends (the module's import `hold`), and only the next
+// step or the resume rewinds it.
 //
 // In the page a classic script (window.zol3dLight); in node a module.
 "use strict";
@@ -83,6 +86,10 @@
       this.headStartNs = 0;
       this.clockRead = false;
       this.memoryBytes = null;
+      // A step's: the program held where the step ended; running to it.
+      this.held = false;
+      this.stepping = false;
+      this.stepped = false;
     }
 
     // The clock in ns; from its first reading by the program on, ahead by
@@ -100,6 +107,7 @@
       if (this.pausedSince === null) return;
       this.pausedMs += this.now() - this.pausedSince;
       this.pausedSince = null;
+      this.release();
     }
 
     get paused() {
@@ -129,6 +137,7 @@
           poll_oneoff(subscriptions, events, count, eventCount) {
             return run.pollOneoff(subscriptions, events, count, eventCount);
           },
+          ...outputImports(run),
         },
         zol: {
           call_program(program, argc, argv) {
@@ -148,6 +157,9 @@
           },
           mode_set(mode) {
             run.events.push(() => run.on.modeSet && run.on.modeSet(mode));
+          },
+          hold() {
+            run.holdImport();
           },
         },
       };
@@ -170,7 +182,7 @@
           const absolute = (view.getUint16(at + 40, true) & 1) !== 0;
           dueNs = Math.max(dueNs, absolute ? timeout : this.clockNs() + timeout);
         }
-        if (dueNs > this.clockNs()) {
+        if (dueNs > this.clockNs() && !this.stepping) {
           this.unwind({ kind: "sleep", dueNs });
           return 0;
         }
@@ -212,13 +224,13 @@
     }
 
     runUntilAhead() {
-      while (!this.ended) {
-        if (this.wakeNs !== null) {
+      while (!this.ended && !this.held) {
+        if (this.wakeNs !== null && !this.stepping) {
           const late = this.clockNs() - this.wakeNs;
           if (late < 0) return;
           if (late > maxLagNs) this.pausedMs += (late - maxLagNs) / 1e6;
-          this.wakeNs = null;
         }
+        this.wakeNs = null;
         const level = this.levels[this.levels.length - 1];
         if (level.suspended) this.exports.asyncify_start_rewind(level.buffer);
         level.suspended = false;
@@ -232,6 +244,9 @@
         if (reason.kind === "sleep") {
           level.suspended = true;
           this.wakeNs = reason.dueNs;
+        } else if (reason.kind === "hold") {
+          level.suspended = true;
+          this.held = true;
         } else if (reason.kind === "call") {
           level.suspended = true;
           const { program, argc, argv } = reason;
@@ -250,9 +265,9 @@
     }
 
     // The time until the program wants to run again, in ms (0: now; null:
-    // it has ended).
+    // it has ended, or a step holds it).
     msUntilDue() {
-      if (this.ended) return null;
+      if (this.ended || this.held) return null;
       if (this.wakeNs === null) return 0;
       return Math.max(0, (this.wakeNs - this.clockNs()) / 1e6);
     }
@@ -280,7 +295,117 @@
       const at = this.exports.zol_pixels();
       return { width, height, rgba: new Uint8ClampedArray(this.exports.memory.buffer, at, width * height * 4) };
     }
+
+    // ---- The inside view, the steps and the speed (wasm/inside_view.cpp).
+
+    // The inside view shown, video memory as "screen" or "planes", or
+    // hidden (null): while hidden, the machine neither logs nor follows
+    // the frames.
+    showInside(form) {
+      if (!this.ended) this.exports.zol_inside_show(insideForms[form] || 0);
+    }
+
+    // The inside picture of where the program is, {width, height, rgba}
+    // (rgba a view into the module's memory, valid until the program runs
+    // again), when it changed since the last; null when it did not, or the
+    // view is hidden.
+    insidePicture() {
+      if (this.ended || !this.exports.zol_inside_draw()) return null;
+      const width = this.exports.zol_inside_width();
+      const height = this.exports.zol_inside_height();
+      const at = this.exports.zol_inside_pixels();
+      return { width, height, rgba: new Uint8ClampedArray(this.exports.memory.buffer, at, width * height * 4) };
+    }
+
+    // The inside picture's words, a line each: the frame's counts, the
+    // registers, the last accesses ("" while the view is hidden).
+    insideWords() {
+      if (this.ended) return "";
+      const at = this.exports.zol_inside_words();
+      return cp437(this.bytes().subarray(at, at + this.exports.zol_inside_words_size()));
+    }
+
+    // The frame on its way, as the inside picture numbers it.
+    get frame() {
+      return this.exports.zol_frame();
+    }
+
+    // A step: the run paused (its clock stands), the program run to the
+    // next frame boundary ("frame"), the return of its next drawLine
+    // ("line") or its next port write or store ("access"), and held there
+    // until the next step or the resume. Sleeps on the way are answered at
+    // once: a step is no time of the program's.
+    step(kind) {
+      if (this.ended) return;
+      this.pause();
+      this.exports.zol_step(stepKinds[kind]);
+      this.held = false;
+      this.stepping = true;
+      this.stepped = true;
+      try {
+        this.advance();
+      } finally {
+        this.stepping = false;
+      }
+    }
+
+    // The emulated PC at 1/n of real time (1 to 64), from now on: a sleep
+    // at the old pace ends now.
+    speed(n) {
+      if (this.ended) return;
+      this.exports.zol_speed(n);
+      if (this.wakeNs !== null) this.wakeNs = this.clockNs();
+    }
+
+    // The hold of a step ends (at the resume): the program goes on from
+    // there, on a clock that takes up real time afresh.
+    release() {
+      if (!this.stepped || this.ended) return;
+      this.exports.zol_step(0);
+      this.exports.zol_restart_clock();
+      this.held = false;
+      this.stepped = false;
+    }
+
+    // The module's hold: the program is unwound, to be rewound by the next
+    // step or the resume.
+    holdImport() {
+      if (this.exports.asyncify_get_state() === rewinding) {
+        this.exports.asyncify_stop_rewind();
+        return;
+      }
+      this.unwind({ kind: "hold" });
+    }
   }
+
+  // The C library's output, which the module's inside view links (its
+  // printf writes a message on standard error before an abort): standard
+  // error to the console; nothing else is open.
+  function outputImports(run) {
+    const badFile = 8;  // EBADF
+    return {
+      fd_write(fd, iovs, count, written) {
+        if (fd !== 2) return badFile;
+        const view = run.view();
+        let bytes = 0;
+        let text = "";
+        for (let i = 0; i < count; ++i) {
+          const at = view.getUint32(iovs + 8 * i, true);
+          const length = view.getUint32(iovs + 8 * i + 4, true);
+          text += cp437(run.bytes().subarray(at, at + length));
+          bytes += length;
+        }
+        if (typeof console !== "undefined") console.error(text);
+        view.setUint32(written, bytes, true);
+        return 0;
+      },
+      fd_close: () => badFile,
+      fd_seek: () => badFile,
+    };
+  }
+
+  const insideForms = { screen: 1, planes: 2 };
+  const stepKinds = { frame: 1, line: 2, access: 3 };
 
   // Starts the program with the command line's argument (the step) on a new
   // instance of the compiled module; the first advance() runs it. The clock

@@ -208,3 +208,204 @@ describe("the light engine's frames equal the capture's", () => {
     expectEndScreen(got.pictures);
   });
 });
+
+// The inside view on the engine: the run stepped from a frame boundary to
+// the next, its picture at each of them against zol3d-capture --inside's of
+// the same frame, byte for byte, in both forms. Input for frame F comes
+// while the run is held where the capture's script gives it: in the logo
+// at poll F, where the frame just shown is F - 1; in the final key wait at
+// the end of F, after its retrace.
+async function insideRun(step, options = {}) {
+  const seen = { modes: [], exit: null };
+  let clock = 0;
+  const run = await light.start(await module(), step, {
+    modeSet: (mode) => seen.modes.push(mode),
+    exit: (code) => (seen.exit = code),
+  }, { clock: () => clock });
+  if (options.form !== null) run.showInside(options.form || "screen");
+  return {
+    run,
+    seen,
+    // Moves the run's own clock on by ms and runs it up to then.
+    advanceBy(ms) {
+      clock += ms;
+      run.advance();
+    },
+    // The frame whose commands are due where the run is held.
+    commandsFrame: () => (seen.modes.includes(0x03) ? run.frame : run.frame + 1),
+  };
+}
+
+function giveInput(run, input, frame) {
+  for (const [f, kind, ...rest] of input) {
+    if (f !== frame) continue;
+    if (kind === "key") {
+      run.key(...keys[rest[0]], false);
+      run.key(...keys[rest[0]], true);
+    } else {
+      const [x, y, ...buttons] = rest;
+      run.mouse(x, y, buttons.reduce((bits, b) => bits | buttonBits[b], 0));
+    }
+  }
+}
+
+// The inside picture as {width, height, rgb}, in the form shown.
+function insideRgb(run) {
+  const picture = run.insidePicture();
+  assert.ok(picture, "an inside picture");
+  const rgb = Buffer.alloc(picture.width * picture.height * 3);
+  for (let i = 0, j = 0; i < rgb.length; i += 3, j += 4) {
+    rgb[i] = picture.rgba[j];
+    rgb[i + 1] = picture.rgba[j + 1];
+    rgb[i + 2] = picture.rgba[j + 2];
+  }
+  return { width: picture.width, height: picture.height, rgb };
+}
+
+// Both forms of the inside picture where the run is held, against the
+// capture's.
+function sameInside(run, want, what) {
+  for (const form of ["screen", "planes"]) {
+    run.showInside(form);
+    samePicture(insideRgb(run), want[form], `${what}, ${form}`);
+  }
+}
+
+// The counts of the picture's words: {frame, "lines drawn", "port writes", ...}.
+function countsOf(words) {
+  const counts = {};
+  for (const line of words.split("\n").slice(0, 6)) {
+    const [, name, value] = /^(.*?) (\d+)$/.exec(line);
+    counts[name] = Number(value);
+  }
+  return counts;
+}
+
+// The newest access in the picture's words.
+function newestAccess(words) {
+  const lines = words.trimEnd().split("\n");
+  return lines[lines.length - 1];
+}
+
+describe("the light engine's inside view equals the capture's", () => {
+  const cases = [
+    {
+      name: "the logo at rest, turned by the pointer and zoomed by both buttons",
+      step: "0.05",
+      frames: 12,
+      input: [[2, "mouse", 400, 120], [4, "mouse", 100, 30], [6, "mouse", 100, 30, "left"], [9, "mouse", 100, 30, "right"], [11, "mouse", 100, 30]],
+    },
+    {
+      name: "a key: the exit sequence, the final key wait's text screen, the final key",
+      step: "0.05",
+      frames: 12,
+      input: [[3, "key", "Space"], [8, "key", "q"]],
+      last: 8,
+    },
+    { name: "a refused step: the final key wait at once", step: "0.3", frames: 4, input: [] },
+  ];
+  for (const c of cases) {
+    test(`Step frame, frame by frame: ${c.name}`, async () => {
+      const last = c.last || c.frames;
+      const numbers = Array.from({ length: last }, (_, k) => k + 1);
+      const want = await support.captureInside(c.step, c.frames, scriptOf(c.input), numbers);
+      const { run, commandsFrame } = await insideRun(c.step);
+      for (let before = null; !run.ended; before = run.frame) {
+        run.step("frame");
+        if (run.ended) break;
+        assert.equal(run.held, true, "held at the boundary");
+        if (before !== null) assert.equal(run.frame, before + 1, "one frame a step");
+        if (want.pictures.has(run.frame)) sameInside(run, want.pictures.get(run.frame), `frame ${run.frame}`);
+        giveInput(run, c.input, commandsFrame());
+        if (run.frame === c.frames) break;
+      }
+      assert.equal(run.ended, c.last !== undefined, "the final key ends the run");
+    });
+  }
+
+  test("Step line K times from a frame's start: the capture's 'F stop K', the pointer moved before", async () => {
+    const input = [[2, "mouse", 400, 120], [3, "mouse", 100, 30]];
+    for (const [frame, lines] of [[3, 1], [4, 37], [5, 84]]) {
+      const script = scriptOf(input) + `${frame} stop ${lines}\n`;
+      const want = await support.captureInside("0.05", 10, script, [frame]);
+      const { run, commandsFrame } = await insideRun("0.05");
+      while (commandsFrame() !== frame) {
+        run.step("frame");
+        giveInput(run, input, commandsFrame());
+      }
+      for (let k = 1; k <= lines; ++k) {
+        run.step("line");
+        assert.equal(countsOf(run.insideWords())["lines drawn"], k, `line ${k}`);
+      }
+      assert.equal(run.frame, frame);
+      sameInside(run, want.pictures.get(frame), `frame ${frame} stopped after ${lines} lines`);
+    }
+  });
+
+  test("Step access: one port write or store a step, each the capture's trace's next of the frame", async () => {
+    const frame = 3;
+    const want = await support.captureInside("0.05", frame, "", [frame]);
+    const accesses = want.trace.get(frame).filter((line) => /^(out|store|fill) /.test(line));
+    const { run, commandsFrame } = await insideRun("0.05");
+    while (commandsFrame() !== frame) run.step("frame");
+    const steps = 60;
+    assert.ok(accesses.length > steps, `${accesses.length} accesses in the frame`);
+    for (let n = 1; n <= steps; ++n) {
+      run.step("access");
+      const words = run.insideWords();
+      const counts = countsOf(words);
+      assert.equal(counts["port writes"] + counts.stores + counts.fills, n, `access ${n}`);
+      assert.equal(newestAccess(words), accesses[n - 1], `access ${n}`);
+    }
+    // The rest of the frame as the capture has it.
+    run.step("frame");
+    assert.equal(run.frame, frame);
+    sameInside(run, want.pictures.get(frame), `frame ${frame} after its accesses one by one`);
+  });
+
+  test("shown after frames run hidden, the view follows exactly from the next frame on; hidden again, it has nothing", async () => {
+    const want = await support.captureInside("0.05", 8, "", [4, 5, 6]);
+    const { run, advanceBy } = await insideRun("0.05", { form: null });
+    while (run.frame < 4) advanceBy(run.msUntilDue() + 1e-6);
+    assert.equal(run.insidePicture(), null);
+    assert.equal(run.insideWords(), "");
+    // Shown late in frame 4, whose accesses so far were not logged.
+    run.showInside("screen");
+    run.step("frame");
+    assert.equal(run.frame, 4);
+    const partial = insideRgb(run);
+    assert.ok(!partial.rgb.equals(want.pictures.get(4).screen.rgb), "frame 4 holds only what came after the view was shown");
+    for (const frame of [5, 6]) {
+      run.step("frame");
+      assert.equal(run.frame, frame);
+      sameInside(run, want.pictures.get(frame), `frame ${frame}`);
+    }
+    run.showInside(null);
+    assert.equal(run.insidePicture(), null);
+    assert.equal(run.insideWords(), "");
+  });
+
+  test("the speed: 1/n of real time on the run's clock; after a pause and steps, the clock goes on from where it stood", async () => {
+    const { run, advanceBy } = await insideRun("0.05", { form: null });
+    // Frames begun over a second of the run's clock, in steps of a ms.
+    const framesOver = (ms) => {
+      const first = run.frame;
+      for (let t = 0; t < ms; ++t) advanceBy(1);
+      return run.frame - first;
+    };
+    framesOver(100);
+    const second = 1000;
+    const rates = [];
+    for (const n of [1, 4, 64, 1]) {
+      run.speed(n);
+      rates.push([n, framesOver(second)]);
+    }
+    for (const [n, count] of rates) assert.ok(Math.abs(count - 70.09 / n) <= 1, `1/${n}: ${count} frames in a second`);
+    // Ten steps, then the resume: no catching up, no waiting either.
+    run.pause();
+    for (let k = 0; k < 10; ++k) run.step("frame");
+    run.resume();
+    const count = framesOver(second);
+    assert.ok(Math.abs(count - 70.09) <= 1, `${count} frames in the second after the resume`);
+  });
+});

@@ -180,6 +180,33 @@ async function capturePictures(step, frames, script, wanted) {
   }
 }
 
+// zol3d-capture --inside --trace of STEP for `frames` frames with the
+// input script (which may stop the run): the inside pictures of the frames
+// asked for, each as {screen, planes} ({width, height, rgb}), and the
+// trace's lines by frame (the lines of the group headed "== frame F",
+// without their indentation).
+async function captureInside(step, frames, script, wanted) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), "zol-web-capture-"));
+  try {
+    fs.writeFileSync(path.join(dir, "input.txt"), script);
+    await run(build.capture, ["--frames", String(frames), "--input", path.join(dir, "input.txt"), "--inside",
+      "--trace", path.join(dir, "trace.txt"), "--out", path.join(dir, "out"), "--", step]);
+    const picture = (prefix, frame) => readPng(path.join(dir, "out", `${prefix}-${String(frame).padStart(4, "0")}.png`));
+    const pictures = new Map(wanted.map((f) => [f, { screen: picture("inside", f), planes: picture("inside-planes", f) }]));
+    const trace = new Map();
+    let lines = null;
+    for (const line of fs.readFileSync(path.join(dir, "trace.txt"), "utf8").split("\n")) {
+      const header = /^== frame (\d+)\b/.exec(line);
+      if (header) trace.set(Number(header[1]), (lines = []));
+      else if (line.startsWith("==")) lines = null;
+      else if (lines && line.startsWith("  ")) lines.push(line.trim());
+    }
+    return { pictures, trace };
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+}
+
 // zol3d-capture --indices of STEP for `frames` frames with the input
 // script; the DAC levels of each frame asked for, and their zoom.
 async function capture(step, frames, script, wanted) {
@@ -478,6 +505,7 @@ async function startBrowser(device = devices.desktop) {
 module.exports = {
   build,
   capture,
+  captureInside,
   capturePictures,
   configFor,
   consoleLines,
