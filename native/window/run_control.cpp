@@ -3,6 +3,7 @@
 namespace native {
 
 void RunControl::pause() {
+    owed_ = 0;
     if (stopped_) {
         stopped_ = false;
         next_ = Stop::None;
@@ -12,8 +13,13 @@ void RunControl::pause() {
 }
 
 void RunControl::step(Stop to) {
+    if (!stopped_ && next_ == to) {
+        ++owed_;
+        return;
+    }
     stopped_ = false;
     next_ = to;
+    owed_ = 0;
 }
 
 bool RunControl::slower() {
@@ -35,6 +41,10 @@ bool RunControl::stopsAt(Place place) {
     case Place::WaitRetrace: stops = next_ != Stop::None; break;
     case Place::Line: stops = next_ == Stop::Line; break;
     case Place::Access: stops = next_ == Stop::Access; break;
+    }
+    if (stops && owed_ > 0) {
+        --owed_;
+        return false;
     }
     if (stops) {
         stopped_ = true;

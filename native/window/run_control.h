@@ -27,7 +27,8 @@ public:
     // Pause: running, stop at the next frame; stopped, run on.
     void pause();
     // F9, F10, F11: stopped, run on to the next frame, line or access;
-    // running, stop there.
+    // running, stop there. Pressed again before the PC gets there, one
+    // more of them: each press is a step.
     void step(Stop to);
     // Ctrl+F11 and Ctrl+F12: half and twice the speed; false where it is
     // already the slowest or real time.
@@ -52,6 +53,7 @@ public:
 private:
     bool stopped_ = false;
     Stop next_ = Stop::None;
+    unsigned owed_ = 0;  // steps of the kind of next_ pressed beyond the one on its way
     unsigned slowdown_ = 1;
 };
 

@@ -245,11 +245,13 @@ public:
     int bitsPerPixel() const { return image_->bits_per_pixel; }
 
     // Hands the image's pixels of `area` to the server, to the window at
-    // (x, y).
-    void put(const Rect& area, int x, int y) {
+    // (x, y); the last of a present's puts asks for the completion event
+    // (the server takes them in order) and sends them.
+    void put(const Rect& area, int x, int y, bool last) {
         putSerial_ = NextRequest(display_);
         XShmPutImage(display_, xWindow_, gc_, image_, area.x, area.y, x, y, static_cast<unsigned>(area.w),
-                     static_cast<unsigned>(area.h), True);
+                     static_cast<unsigned>(area.h), last ? True : False);
+        if (!last) return;
         XFlush(display_);
         putPending_ = true;
     }
@@ -458,10 +460,10 @@ Rect X11Present::drawInside(const emu::RgbImage& inside, const Rect& area) {
     return windowArea(t, area);
 }
 
-// A part of the view handed to the server. A part further in than a
-// request can place it is put from further out, with the image's pixels
-// between.
-void X11Present::put(const Rect& area) {
+// A part of the view handed to the server, the last of a present's asking
+// for the completion event. A part further in than a request can place it
+// is put from further out, with the image's pixels between.
+void X11Present::put(const Rect& area, bool last) {
     State& s = *state_;
     Rect put = area;
     if (put.x > maximumPlace) {
@@ -472,7 +474,7 @@ void X11Present::put(const Rect& area) {
         put.h += put.y - maximumPlace;
         put.y = maximumPlace;
     }
-    s.image.put(Rect{put.x - s.view.x, put.y - s.view.y, put.w, put.h}, put.x, put.y);
+    s.image.put(Rect{put.x - s.view.x, put.y - s.view.y, put.w, put.h}, put.x, put.y, last);
 }
 
 bool X11Present::show(const emu::Picture& picture, const emu::Picture& before, bool whole, const Rect& changed,
@@ -505,12 +507,17 @@ bool X11Present::show(const emu::Picture& picture, const emu::Picture& before, b
         const emu::RgbImage& in = *inside.picture;
         if (!s.insideTables.fits(w, h, view, in.width, in.height, inside.place))
             s.insideTables = scaleTablesFor(w, h, in.width, in.height, view, inside.place, inside.place);
+        // Only the pixels that changed are drawn; they are put in a few
+        // boxes around them.
         const bool all = whole || inside.whole;
-        const std::vector<Rect> areas = all ? std::vector<Rect>{Rect{0, 0, in.width, in.height}} : boxesAround(inside.changed);
+        const std::vector<Rect> areas = all ? std::vector<Rect>{Rect{0, 0, in.width, in.height}} : inside.changed;
+        std::vector<Rect> drawn;
         for (const Rect& area : areas)
-            if (const Rect drawn = drawInside(in, area); drawn.w > 0 && drawn.h > 0 && !whole) puts.push_back(drawn);
+            if (const Rect d = drawInside(in, area); d.w > 0 && d.h > 0) drawn.push_back(d);
+        if (!whole)
+            for (const Rect& box : boxesAround(drawn)) puts.push_back(box);
     }
-    for (const Rect& area : puts) put(area);
+    for (size_t i = 0; i < puts.size(); ++i) put(puts[i], i + 1 == puts.size());
     return true;
 }
 

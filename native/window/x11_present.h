@@ -40,7 +40,7 @@ public:
 private:
     explicit X11Present(std::unique_ptr<State> state);
     Rect drawInside(const emu::RgbImage& inside, const Rect& area);
-    void put(const Rect& area);
+    void put(const Rect& area, bool last);
     std::unique_ptr<State> state_;
 };
 
