@@ -470,6 +470,8 @@ protected:
         return shot;
     }
 
+    void coverAndUncover();
+
     std::string title() const {
         XTextProperty name{};
         std::string text;
@@ -588,13 +590,24 @@ TEST_P(ZolWindow, ShowsTheLogoScaledAndLetterboxedAndEndsOnAKey) {
     endsWithTheNoteAndAKey(1000, 750);
 }
 
-// A window laid over the picture and taken away again.
+// A window laid over the picture and taken away again, while the program
+// runs and while the PC is paused.
 TEST_P(ZolWindow, AnUnchangedPictureIsDrawnAgainWhereTheWindowWasCovered) {
     ASSERT_NO_FATAL_FAILURE(launch());
     const ts::RgbImage picture = capturePicture("", 2);
     expectWindowShows(picture, 640, 480);
-    // With no input the picture stays the same and is not presented again,
-    // but a window laid over it and taken away leaves it to be drawn anew.
+    ASSERT_NO_FATAL_FAILURE(coverAndUncover());
+    expectWindowShows(picture, 640, 480);
+    ASSERT_NO_FATAL_FAILURE(sendKeyUntil("Pause", "zol3d - paused after frame "));
+    ASSERT_NO_FATAL_FAILURE(coverAndUncover());
+    expectWindowShows(picture, 640, 480);
+    sendKey("Pause");
+    endsWithTheNoteAndAKey(640, 480);
+}
+
+// With no input the picture stays the same and is not presented again, but
+// a window laid over it and taken away leaves it to be drawn anew.
+void WindowTest::coverAndUncover() {
     int left = 0, top = 0;
     Window child;
     ASSERT_TRUE(XTranslateCoordinates(d_, window_, DefaultRootWindow(d_), 0, 0, &left, &top, &child));
@@ -617,8 +630,6 @@ TEST_P(ZolWindow, AnUnchangedPictureIsDrawnAgainWhereTheWindowWasCovered) {
     ASSERT_TRUE(covered);
     XDestroyWindow(d_, cover);
     XSync(d_, False);
-    expectWindowShows(picture, 640, 480);
-    endsWithTheNoteAndAKey(640, 480);
 }
 
 // Pointer moves in a letterboxed window and a button held.
@@ -684,6 +695,13 @@ TEST_P(ZolWindow, ClosingTheWindowEndsTheProgramAtOnce) {
     expectWindowShows(textScreens(), 640, 480);
     close();
     EXPECT_EQ(waitForExit(), 0) << ts::readText(dir_ + "/err");
+
+    // Paused, the program waits in its key poll: closed, it ends at once.
+    ASSERT_NO_FATAL_FAILURE(launch());
+    ASSERT_NO_FATAL_FAILURE(sendKeyUntil("Pause", "zol3d - paused after frame "));
+    close();
+    EXPECT_EQ(waitForExit(), 0) << ts::readText(dir_ + "/err");
+    EXPECT_EQ(ts::readText(dir_ + "/out"), "") << "the exit sequence ran";
 }
 
 // Keys that put nothing into the BIOS's keyboard buffer (the modifiers and
@@ -1030,6 +1048,14 @@ TEST_P(ZolWindow, PausedNoFramePassesAndAStepIsOneFrame) {
     for (int a = 0; a < 3; ++a) EXPECT_EQ(after.angles[a], before.angles[a]);
     EXPECT_EQ(ts::readText(after.file), ts::readText(before.file));
     EXPECT_EQ(title(), "zol3d - paused after frame " + std::to_string(before.frame));
+    // Full screen and back while paused: the window answers, no frame passes.
+    sendKey("alt+Return");
+    EXPECT_TRUE(windowBecomes(2048, 1536));
+    sendKey("alt+Return");
+    EXPECT_TRUE(windowBecomes(640, 480));
+    XWarpPointer(d_, None, window_, 0, 0, 0, 0, 460, 384);
+    XSync(d_, False);
+    EXPECT_EQ(title(), "zol3d - paused after frame " + std::to_string(before.frame));
     ASSERT_NO_FATAL_FAILURE(sendKeyUntil("F9", "zol3d - paused after frame " + std::to_string(before.frame + 1)));
     const Shot stepped = shoot(3);
     EXPECT_EQ(stepped.frame, before.frame + 1);
@@ -1157,6 +1183,37 @@ TEST_P(ZolWindowOnAWideScreen, FillsTheScreenWithThePictureLetterboxed) {
     ASSERT_NO_FATAL_FAILURE(launch(-1, {"--fullscreen", "0.05"}));
     expectWindowShows(capturePicture("", 2), 1600, 900);
     endsWithTheNoteAndAKey(1600, 900);
+}
+
+// A screen too low for the inside view 1:1 (900 rows): --inside opens the
+// window with room for it at half size, the picture at the window's left as
+// in a window of 640 x 480 of its own, the view the capture tool's picture
+// scaled down by nearest neighbour.
+TEST_P(ZolWindowOnAWideScreen, TheInsideViewAtHalfSizeWhereTheScreenIsTooLow) {
+    cwd_ = ts::makeTempDir("half");
+    ASSERT_NO_FATAL_FAILURE(launch(-1, {"--inside", "0.05"}));
+    ASSERT_TRUE(windowBecomes(960, 512));
+    ASSERT_NO_FATAL_FAILURE(sendKeyUntil("Pause", "zol3d - paused after frame "));
+    const Shot shot = shoot(1);
+    ASSERT_FALSE(shot.inside.empty()) << ts::readText(dir_ + "/err");
+    for (const auto& [file, place] : {std::pair{shot.inside, native::Rect{640, 0, 320, 512}},
+                                      std::pair{shot.file, native::Rect{0, 0, 640, 480}}}) {
+        SCOPED_TRACE(file);
+        const ts::RgbImage picture = ts::readPng(file);
+        ASSERT_TRUE(picture.ok());
+        size_t differing = 0;
+        EXPECT_TRUE(ts::waitUntil(
+            [&] {
+                differing = differingPixels(grab(d_, window_, place), picture, place);
+                return differing == 0;
+            },
+            ts::Seconds(20)))
+            << differing << " pixels differed last";
+    }
+    sendKey("Pause");
+    sendKey();
+    sendKey("Return");
+    EXPECT_EQ(waitForExit(), 0) << ts::readText(dir_ + "/err");
 }
 
 INSTANTIATE_TEST_SUITE_P(Presents, ZolWindowOnAWideScreen, testing::ValuesIn(presentPaths), pathName);
