@@ -112,7 +112,7 @@ void Window::act(emu::Machine& m, WindowAction action, const emu::Picture& pictu
         }
         break;
     }
-    armHooks(m);
+    armHooks(m, false);
     updateTitle();
 }
 
@@ -176,6 +176,7 @@ void Window::pumpEvents(emu::Machine& m, const emu::Picture& picture) {
 void Window::onFrame(emu::Machine& m, const emu::Picture& picture) {
     if (!screen_.isOpen()) return;
     if (heldEndingSignal() != 0) screen_.close();  // and the process ends
+    armHooks(m, true);
     pumpEvents(m, picture);
     if (!screen_.isOpen()) return;
     if (!screen_.show(picture)) throw PowerOff{};
@@ -187,18 +188,18 @@ void Window::updateTitle() {
     screen_.setTitle(run_.title(frames_.shown(), stoppedInFrame_ ? linesSincePoll() : -1));
 }
 
-// The hooks of the places where a step stops, set only while one is on its
-// way there: a running PC pays for neither.
-void Window::armHooks(emu::Machine& m) {
+// The hooks of the places where a step stops: set when a step to them is on
+// its way, and taken off again where a frame is done or at a retrace, never
+// from a key taken while the PC is held in one of them (the hook running
+// would be destroyed under it). A running PC pays for neither.
+void Window::armHooks(emu::Machine& m, bool mayTakeOff) {
     const bool lines = run_.next() == RunControl::Stop::Line, accesses = run_.next() == RunControl::Stop::Access;
-    if (lines != watchingLines_) {
-        inside::onLineDrawn = lines ? std::function<void()>([this, &m] { holdAt(m, Place::Line); }) : nullptr;
-        watchingLines_ = lines;
-    }
-    if (accesses != watchingAccesses_) {
-        m.onAccess = accesses ? std::function<void()>([this, &m] { holdAt(m, Place::Access); }) : nullptr;
-        watchingAccesses_ = accesses;
-    }
+    if (lines && !watchingLines_) inside::onLineDrawn = [this, &m] { holdAt(m, Place::Line); };
+    if (accesses && !watchingAccesses_) m.onAccess = [this, &m] { holdAt(m, Place::Access); };
+    if (mayTakeOff && !lines && watchingLines_) inside::onLineDrawn = nullptr;
+    if (mayTakeOff && !accesses && watchingAccesses_) m.onAccess = nullptr;
+    watchingLines_ = lines || (watchingLines_ && !mayTakeOff);
+    watchingAccesses_ = accesses || (watchingAccesses_ && !mayTakeOff);
 }
 
 // The PC stopped here, if the run control says so: the program waits in
@@ -209,7 +210,6 @@ void Window::holdAt(emu::Machine& m, Place place) {
     if (!run_.stopsAt(place)) return;
     stoppedInFrame_ = place == Place::Line || place == Place::Access;
     if (stoppedInFrame_) showInside(m);
-    armHooks(m);
     updateTitle();
     while (run_.stopped()) {
         if (heldEndingSignal() != 0) screen_.close();  // and the process ends
@@ -227,6 +227,7 @@ void Window::holdAt(emu::Machine& m, Place place) {
 // the inside view shows its picture, Ctrl+F5 pressed since takes its
 // pictures, and the PC stops here if it is to.
 void Window::frameDone(emu::Machine& m, int frame) {
+    armHooks(m, true);
     showInside(m);
     if (shotDue_) {
         shotDue_ = false;

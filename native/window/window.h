@@ -55,7 +55,7 @@ private:
     void waitForKey(emu::Machine& m);
     void frameDone(emu::Machine& m, int frame);
     void holdAt(emu::Machine& m, Place place);
-    void armHooks(emu::Machine& m);
+    void armHooks(emu::Machine& m, bool mayTakeOff);
     int linesSincePoll() const;
     void updateTitle();
 
