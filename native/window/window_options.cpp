@@ -9,7 +9,8 @@ constexpr size_t usageWidth = 76;
 
 const char* windowUsage() {
     static const std::string usage =
-        "usage: zol3d [--fullscreen] [--scale N] [--record SCRIPT] [--inside] [--] STEP\n"
+        "usage: zol3d [--fullscreen] [--scale N] [--record SCRIPT] [--inside]\n"
+        "             [--] STEP\n"
         "Shows the word ZOL as a turning wire-frame logo in a window.\n"
         "  STEP          radians the logo turns per frame while the pointer moves;\n"
         "                refused when zero, not a number or above 0.3 (0.3 itself\n"
