@@ -87,14 +87,7 @@ class LightSession {
     const began = performance.now();
     const screen = this.runAndScan();
     this.busyMs += performance.now() - began;
-    if (screen) {
-      if (!this.image || this.image.width !== screen.width || this.image.height !== screen.height) {
-        this.image = new ImageData(screen.width, screen.height);
-        this.on.frameSize(screen.width, screen.height);
-      }
-      this.image.data.set(screen.rgba);
-      this.on.frame(this.image);
-    }
+    if (screen) this.show(screen);
     // Timers are whole milliseconds: one that came early would only be set
     // again.
     const due = this.run.msUntilDue();
@@ -111,6 +104,18 @@ class LightSession {
       this.on.failed(error);
       return null;
     }
+  }
+
+  // The one place where a picture of the screen is taken and drawn: the
+  // last retrace's, as scan() gives it, copied out of the module's memory
+  // (which the program's next run writes over).
+  show(screen) {
+    if (!this.image || this.image.width !== screen.width || this.image.height !== screen.height) {
+      this.image = new ImageData(screen.width, screen.height);
+      this.on.frameSize(screen.width, screen.height);
+    }
+    this.image.data.set(screen.rgba);
+    this.on.frame(this.image);
   }
 
   // The driver's 640 x 200 over the picture, as the window maps its
