@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "inside/picture_parts.h"
 #include "inside/text.h"
 #include "platform/vga_registers.h"
 
@@ -33,33 +34,6 @@ std::string format(const char* f, ...) {
     return text;
 }
 
-emu::Rgb dacColour(const emu::Machine& m, uint8_t index) {
-    auto widen = [](uint8_t v) { return static_cast<uint8_t>((v << 2) | (v >> 4)); };
-    return {widen(m.dac[index][0]), widen(m.dac[index][1]), widen(m.dac[index][2])};
-}
-
-// src copied into dst at (x, y), as much as fits.
-void place(emu::RgbImage& dst, const emu::RgbImage& src, int x, int y, int maxHeight) {
-    const int h = std::min({src.height, maxHeight, dst.height - y});
-    const int w = std::min(src.width, dst.width - x);
-    for (int row = 0; row < h; ++row)
-        std::copy_n(&src.at(0, row), w, &dst.at(x, y + row));
-}
-
-void frameAround(emu::RgbImage& image, int x0, int y0, int x1, int y1, emu::Rgb colour) {
-    auto put = [&](int x, int y) {
-        if (x >= 0 && y >= 0 && x < image.width && y < image.height) image.at(x, y) = colour;
-    };
-    for (int x = x0; x <= x1; ++x) {
-        put(x, y0);
-        put(x, y1);
-    }
-    for (int y = y0; y <= y1; ++y) {
-        put(x0, y);
-        put(x1, y);
-    }
-}
-
 std::string planesOf(uint8_t mask) {
     mask &= allPlanes;
     if (mask == 0) return "no plane";
@@ -72,10 +46,7 @@ std::string planesOf(uint8_t mask) {
 
 // The DAC entries that some byte of video memory holds, with their levels:
 // "00h 0" for a grey, "10h 63 0 21" for another colour.
-std::vector<std::string> dacInUse(const emu::Machine& m) {
-    std::array<bool, 256> used{};
-    for (const auto& plane : m.planes)
-        for (const uint8_t v : plane) used[v] = true;
+std::vector<std::string> dacInUse(const emu::Machine& m, const BytesInUse& used) {
     std::vector<std::string> lines;
     for (unsigned i = 0; i < 256; ++i) {
         if (!used[i]) continue;
@@ -87,9 +58,8 @@ std::vector<std::string> dacInUse(const emu::Machine& m) {
     return lines;
 }
 
-}  // namespace
-
-std::vector<std::string> registerLines(const emu::Machine& m, const Moment& moment) {
+// The column beside the memory: the frame's counts, then the registers.
+std::vector<std::string> registerLines(const emu::Machine& m, const Moment& moment, const BytesInUse& used) {
     auto count = [](uint64_t n) { return static_cast<unsigned long long>(n); };
     std::vector<std::string> lines{
         format("frame %d", moment.frame),
@@ -119,62 +89,178 @@ std::vector<std::string> registerLines(const emu::Machine& m, const Moment& mome
         return lines;
     }
     lines.push_back("DAC in use");
-    for (const std::string& entry : dacInUse(m)) lines.push_back(entry);
+    for (const std::string& entry : dacInUse(m, used)) lines.push_back(entry);
     return lines;
 }
 
-emu::RgbImage planesPicture(const emu::Machine& m, const HiddenPage& hidden, unsigned lines) {
-    const unsigned bytesPerLine = std::max(2u * m.crtc[crtcOffset], 1u);
-    lines = std::min(lines, (65536u + bytesPerLine - 1) / bytesPerLine);
-    const int planeWidth = static_cast<int>(bytesPerLine);
-    emu::RgbImage image(4 * planeWidth + 3 * planeGap + 2, static_cast<int>(lines) + 2, background);
-    std::array<emu::Rgb, 256> colours{};
-    for (unsigned i = 0; i < 256; ++i) colours[i] = dacColour(m, static_cast<uint8_t>(i));
+// A one-pixel frame round (x0, y0) to (x1, y1), its corners included: its
+// four edges.
+void frameAround(std::vector<PlaneMark>& marks, int plane, int x0, int y0, int x1, int y1, emu::Rgb colour) {
+    for (const Area& edge : {Area{x0, y0, x1 - x0 + 1, 1}, Area{x0, y1, x1 - x0 + 1, 1}, Area{x0, y0, 1, y1 - y0 + 1},
+                             Area{x1, y0, 1, y1 - y0 + 1}})
+        marks.push_back({plane, edge, colour});
+}
+
+}  // namespace
+
+PlanesLayout planesLayout(const emu::Machine& m, unsigned lines) {
+    PlanesLayout l;
+    l.bytesPerLine = std::max(2u * m.crtc[crtcOffset], 1u);
+    l.lines = std::min(lines, (65536u + l.bytesPerLine - 1) / l.bytesPerLine);
+    l.width = 4 * static_cast<int>(l.bytesPerLine) + 3 * planeGap + 2;
+    l.height = static_cast<int>(l.lines) + 2;
+    return l;
+}
+
+int PlanesLayout::leftOf(int plane) const { return 1 + plane * (static_cast<int>(bytesPerLine) + planeGap); }
+
+namespace {
+
+// Each plane's frames: the bytes of this plane that the screen's 320 pixels
+// take, from the latched start address moved by the pel pan; the hidden page.
+std::vector<PlaneMark> planeMarks(const emu::Machine& m, const PlanesLayout& l, const HiddenPage& hidden) {
+    std::vector<PlaneMark> marks;
+    const int planeWidth = static_cast<int>(l.bytesPerLine);
     for (int p = 0; p < 4; ++p) {
-        const int left = 1 + p * (planeWidth + planeGap);
-        for (unsigned y = 0; y < lines; ++y)
-            for (unsigned n = 0; n < bytesPerLine; ++n) {
-                const unsigned offset = y * bytesPerLine + n;
-                if (offset < 65536)
-                    image.at(left + static_cast<int>(n), 1 + static_cast<int>(y)) = colours[m.planes[p][offset]];
-            }
-        // The bytes of this plane that the screen's 320 pixels take, from the
-        // latched start address moved by the pel pan.
+        const int left = l.leftOf(p);
         const int pan = static_cast<int>((m.attribute[attrPelPanning] & 0x0Fu) / 2u);
         const int first = (pan - p + 3) / 4, last = (pan + emu::Picture::graphicsWidth - 1 - p) / 4;
         const int start = m.latchedStartAddress;
         const int sx = left + start % planeWidth + first, sy = 1 + start / planeWidth;
-        frameAround(image, sx - 1, sy - 1, sx + (last - first) + 1, sy + emu::Picture::graphicsHeight,
-                    shownColour);
+        frameAround(marks, p, sx - 1, sy - 1, sx + (last - first) + 1, sy + emu::Picture::graphicsHeight, shownColour);
         if (hidden.present) {
             const int hy = 1 + hidden.offset / planeWidth, hx = left + hidden.offset % planeWidth;
-            frameAround(image, hx - 1, hy - 1, hx + planeWidth, hy + hidden.lines, hiddenColour);
+            frameAround(marks, p, hx - 1, hy - 1, hx + planeWidth, hy + hidden.lines, hiddenColour);
         }
     }
+    return marks;
+}
+
+}  // namespace
+
+// Within each clip: the background, then plane by plane its bytes in the
+// DAC's colours and its frames over them.
+void drawPlanesPicture(emu::RgbImage& image, const emu::Machine& m, const PlanesLayout& l, const HiddenPage& hidden,
+                       std::span<const Area> clips, std::vector<Area>* marks) {
+    const std::array<emu::Rgb, 256> colours = dacColours(m);
+    const std::vector<PlaneMark> drawn = planeMarks(m, l, hidden);
+    const int planeWidth = static_cast<int>(l.bytesPerLine);
+    for (const Area& clip : clips) {
+        const Area c = meet(clip, wholeOf(image));
+        if (c.empty()) continue;
+        fillArea(image, c, c, background);
+        for (int p = 0; p < 4; ++p) {
+            const Area bytes = meet(c, Area{l.leftOf(p), 1, planeWidth, static_cast<int>(l.lines)});
+            for (int py = bytes.y; py < bytes.y + bytes.h; ++py) {
+                emu::Rgb* row = &image.at(0, py);
+                const unsigned lineStart = static_cast<unsigned>(py - 1) * l.bytesPerLine;
+                for (int px = bytes.x; px < bytes.x + bytes.w; ++px) {
+                    const unsigned offset = lineStart + static_cast<unsigned>(px - l.leftOf(p));
+                    if (offset < 65536) row[px] = colours[m.planes[p][offset]];
+                }
+            }
+            for (const PlaneMark& mark : drawn)
+                if (mark.plane == p) fillArea(image, mark.area, c, mark.colour);
+        }
+    }
+    if (marks)
+        for (const PlaneMark& mark : drawn) marks->push_back(mark.area);
+}
+
+emu::RgbImage planesPicture(const emu::Machine& m, const HiddenPage& hidden, unsigned lines) {
+    const PlanesLayout l = planesLayout(m, lines);
+    emu::RgbImage image(l.width, l.height, background);
+    const Area whole = wholeOf(image);
+    drawPlanesPicture(image, m, l, hidden, {&whole, 1});
     return image;
 }
 
-emu::RgbImage picture(const emu::Machine& m, MemoryForm form, const Moment& moment) {
-    emu::RgbImage image(width, height, background);
-    if (form == MemoryForm::Screen) {
-        drawText(image, 0, 0, "VIDEO MEMORY as the logical screen", heading);
-        place(image, memoryPicture(m, moment.hidden), 0, memoryTop, memoryHeight);
-    } else {
-        drawText(image, 0, 0, "VIDEO MEMORY plane by plane: byte n of plane p is pixel 4n + p", heading);
-        place(image, planesPicture(m, moment.hidden, memoryHeight - 2), 0, memoryTop, memoryHeight);
-    }
+BytesInUse bytesInUse(const emu::Machine& m) {
+    BytesInUse used{};
+    for (const auto& plane : m.planes)
+        for (const uint8_t v : plane) used[v] = true;
+    return used;
+}
+
+emu::RgbImage memoryImage(const emu::Machine& m, MemoryForm form, const HiddenPage& hidden) {
+    return form == MemoryForm::Screen ? memoryPicture(m, hidden) : planesPicture(m, hidden, memoryHeight - 2);
+}
+
+Area memoryArea(const emu::RgbImage& memory) {
+    return {0, memoryTop, std::min(memory.width, width), std::min({memory.height, memoryHeight, height - memoryTop})};
+}
+
+std::vector<TextLine> pictureText(const emu::Machine& m, MemoryForm form, const Moment& moment,
+                                  const BytesInUse& used) {
+    std::vector<TextLine> text;
+    text.push_back({0, 0,
+                    form == MemoryForm::Screen ? "VIDEO MEMORY as the logical screen"
+                                               : "VIDEO MEMORY plane by plane: byte n of plane p is pixel 4n + p",
+                    heading, columns});
     int y = memoryTop;
-    for (const std::string& line : registerLines(m, moment)) {
+    for (const std::string& line : registerLines(m, moment, used)) {
         if (y + glyphHeight > memoryTop + memoryHeight) break;
-        drawText(image, registersLeft, y, line, ink, (width - registersLeft) / glyphWidth);
+        text.push_back({registersLeft, y, line, ink, (width - registersLeft) / glyphWidth});
         y += glyphHeight;
     }
     y = memoryTop + memoryHeight + glyphHeight / 2;
-    drawText(image, 0, y, "ACCESSES, newest last", heading);
+    text.push_back({0, y, "ACCESSES, newest last", heading, columns});
     y += glyphHeight;
     const size_t first = moment.trace.size() > traceLines ? moment.trace.size() - traceLines : 0;
-    for (size_t i = first; i < moment.trace.size(); ++i, y += glyphHeight)
-        drawText(image, 0, y, moment.trace[i], ink, columns);
+    for (size_t i = first; i < moment.trace.size(); ++i, y += glyphHeight) text.push_back({0, y, moment.trace[i], ink, columns});
+    return text;
+}
+
+Area TextLine::cells(int first, int last) const {
+    const int end = std::min(last + 1, columns);
+    if (end <= first) return {};
+    return meet(Area{x + first * glyphWidth, y, (end - first) * glyphWidth, glyphHeight}, Area{0, 0, width, height});
+}
+
+Area TextLine::box() const { return cells(0, static_cast<int>(text.size()) - 1); }
+
+Area differingCells(const TextLine& a, const TextLine& b) {
+    if (a.x != b.x || a.y != b.y || !(a.ink == b.ink) || a.columns != b.columns) {
+        const Area boxA = a.box(), boxB = b.box();
+        if (boxA.empty()) return boxB;
+        if (boxB.empty()) return boxA;
+        const int x0 = std::min(boxA.x, boxB.x), y0 = std::min(boxA.y, boxB.y);
+        const int x1 = std::max(boxA.x + boxA.w, boxB.x + boxB.w), y1 = std::max(boxA.y + boxA.h, boxB.y + boxB.h);
+        return {x0, y0, x1 - x0, y1 - y0};
+    }
+    const size_t longer = std::max(a.text.size(), b.text.size());
+    auto differs = [&](size_t i) { return i >= a.text.size() || i >= b.text.size() || a.text[i] != b.text[i]; };
+    size_t first = 0;
+    while (first < longer && !differs(first)) ++first;
+    if (first == longer) return {};
+    size_t last = longer - 1;
+    while (!differs(last)) --last;
+    return a.cells(static_cast<int>(first), static_cast<int>(last));
+}
+
+void composePicture(emu::RgbImage& image, const emu::RgbImage& memory, const std::vector<TextLine>& text,
+                    std::span<const Area> clips) {
+    std::vector<Area> boxes;
+    for (const TextLine& line : text) boxes.push_back(line.box());
+    const Area shown = memoryArea(memory);
+    for (const Area& clip : clips) {
+        const Area c = meet(clip, wholeOf(image));
+        if (c.empty()) continue;
+        const Area placed = meet(shown, c);
+        fillArea(image, c, c, background);
+        for (int y = placed.y; y < placed.y + placed.h; ++y)
+            std::copy_n(&memory.at(placed.x, y - memoryTop), placed.w, &image.at(placed.x, y));
+        for (size_t i = 0; i < text.size(); ++i)
+            if (!meet(boxes[i], c).empty())
+                drawText(image, text[i].x, text[i].y, text[i].text, text[i].ink, text[i].columns, c);
+    }
+}
+
+emu::RgbImage picture(const emu::Machine& m, MemoryForm form, const Moment& moment) {
+    emu::RgbImage image(width, height);
+    const Area whole = wholeOf(image);
+    composePicture(image, memoryImage(m, form, moment.hidden), pictureText(m, form, moment, bytesInUse(m)),
+                   {&whole, 1});
     return image;
 }
 

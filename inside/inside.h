@@ -37,11 +37,6 @@ struct Moment {
 
 emu::RgbImage picture(const emu::Machine& m, MemoryForm form, const Moment& moment);
 
-// The words of the column beside the memory, a line each as the picture
-// has them: the frame's counts, then the registers (for a reader of text,
-// as the page's, beside the picture).
-std::vector<std::string> registerLines(const emu::Machine& m, const Moment& moment);
-
 // The four planes side by side, each as many pixels wide as a line has
 // bytes, at most `lines` lines: the DAC's colours of the bytes, the area the
 // screen shows and the hidden page outlined in each plane.

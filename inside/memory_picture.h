@@ -1,8 +1,12 @@
 // A picture of the whole video memory, laid out as the logical screen.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <span>
+#include <vector>
 
+#include "inside/area.h"
 #include "platform/emu/emu.h"
 
 namespace inside {
@@ -37,5 +41,14 @@ inline constexpr emu::Rgb hiddenColour{0, 176, 255};
 // outlined and labelled "SHOWN", and the hidden page outlined and labelled
 // "HIDDEN", each with its offset.
 emu::RgbImage memoryPicture(const emu::Machine& m, const HiddenPage& hidden);
+
+// memoryPicture's drawing within each of `clips` of an image of the
+// layout's size, the pixels outside them left as they are; and the areas
+// its outlines and labels take added to `marks` when asked for.
+void drawMemoryPicture(emu::RgbImage& image, const MemoryLayout& l, const emu::Machine& m, const HiddenPage& hidden,
+                       std::span<const Area> clips, std::vector<Area>* marks = nullptr);
+
+// The DAC's 256 colours, each 6-bit component widened to 8 bits.
+std::array<emu::Rgb, 256> dacColours(const emu::Machine& m);
 
 }  // namespace inside

@@ -4,6 +4,7 @@
 
 #include <string_view>
 
+#include "inside/area.h"
 #include "platform/emu/emu.h"
 
 namespace inside {
@@ -15,5 +16,7 @@ inline constexpr int glyphHeight = 16;
 // picture's edges and after `columns` characters; the lit dots in `ink`, the
 // others left as they are. Returns the column after the last one drawn.
 int drawText(emu::RgbImage& image, int x, int y, std::string_view text, emu::Rgb ink, int columns = 1 << 30);
+// The same, only the dots within `clip`.
+int drawText(emu::RgbImage& image, int x, int y, std::string_view text, emu::Rgb ink, int columns, const Area& clip);
 
 }  // namespace inside

@@ -25,6 +25,7 @@
 #include "inside/frame_watch.h"
 #include "inside/inside.h"
 #include "inside/line_probe.h"
+#include "inside/picture_parts.h"
 #include "native/script/frame_numbering.h"
 #include "wasm/exports.h"
 
@@ -197,18 +198,16 @@ ZOL_EXPORT(zol_inside_pixels) const uint32_t* zolInsidePixels() { return pixels.
 ZOL_EXPORT(zol_inside_width) int zolInsideWidth() { return inside::width; }
 ZOL_EXPORT(zol_inside_height) int zolInsideHeight() { return inside::height; }
 
-// The picture's words as lines of text: the frame's counts and the
-// registers, then the last accesses under their heading. Valid until the
-// next call; its length is zol_inside_words_size.
+// The picture's words, a line each in the order it draws them: the memory's
+// heading, the frame's counts and the registers, the last accesses under
+// their heading. Valid until the next call; its length is
+// zol_inside_words_size.
 ZOL_EXPORT(zol_inside_words) const char* zolInsideWords() {
     words.clear();
     if (watch) {
         const emu::Machine& m = emu::machine();
-        const inside::Moment moment = watch->moment(m);
-        for (const std::string& line : inside::registerLines(m, moment)) words += line + '\n';
-        words += "\nACCESSES, newest last\n";
-        const size_t first = moment.trace.size() > inside::traceLines ? moment.trace.size() - inside::traceLines : 0;
-        for (size_t i = first; i < moment.trace.size(); ++i) words += moment.trace[i] + '\n';
+        for (const inside::TextLine& line : inside::pictureText(m, memoryForm(), watch->moment(m), inside::bytesInUse(m)))
+            words += line.text + '\n';
     }
     return words.c_str();
 }

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "driver/driver.h"
+#include "inside/frame_watch.h"
+#include "inside/live_picture.h"
 #include "native/window/geometry.h"
 #include "platform/emu/emu.h"
 #include "render/render.h"
@@ -131,6 +133,50 @@ void ScaleChangedPart(benchmark::State& state) {
     state.counters["share"] = static_cast<double>(area.w) * area.h / (static_cast<double>(w) * h);
 }
 BENCHMARK(ScaleChangedPart)->Args({640, 480})->Args({1280, 960})->Unit(benchmark::kMicrosecond);
+
+// The inside view while the logo turns: each frame logged, then the
+// picture of it made, the watch moved on and the log cleared, as the window
+// does at each key poll with the view shown.
+void InsideFrame(benchmark::State& state) {
+    emu::Machine& m = startedMachine();
+    m.logging = true;
+    inside::FrameWatch watch(m, 1);
+    m.clearLog();
+    const auto form = static_cast<inside::MemoryForm>(state.range(0));
+    int frame = 1;
+    for (auto _ : state) {
+        turn();
+        renderFrame();
+        emu::RgbImage picture = watch.picture(m, form);
+        benchmark::DoNotOptimize(picture);
+        watch.begin(m, ++frame);
+        m.clearLog();
+    }
+}
+BENCHMARK(InsideFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// The same picture kept from frame to frame and drawn again where it
+// changed, as the window keeps it (share: the part of it drawn again).
+void InsideFrameKept(benchmark::State& state) {
+    emu::Machine& m = startedMachine();
+    m.logging = true;
+    inside::FrameWatch watch(m, 1);
+    m.clearLog();
+    const auto form = static_cast<inside::MemoryForm>(state.range(0));
+    inside::LivePicture live;
+    int frame = 1;
+    double drawn = 0;
+    for (auto _ : state) {
+        turn();
+        renderFrame();
+        benchmark::DoNotOptimize(live.update(m, form, watch.moment(m)));
+        for (const inside::Area& a : live.changed()) drawn += static_cast<double>(a.w) * a.h;
+        watch.begin(m, ++frame);
+        m.clearLog();
+    }
+    state.counters["share"] = drawn / (static_cast<double>(state.iterations()) * inside::width * inside::height);
+}
+BENCHMARK(InsideFrameKept)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -1,6 +1,6 @@
 // Where the picture (320 x 200, or the text screen's 720 x 400) sits in a
-// window, how it is scaled into it, and how a pointer position in the
-// window becomes a mouse driver position.
+// window, and the inside view beside it; how each is scaled into it; and
+// how a pointer position in the window becomes a mouse driver position.
 // Pure arithmetic, shared by the window, its tests and benchmarks.
 #pragma once
 
@@ -34,6 +34,48 @@ inline Rect pictureRect(int windowWidth, int windowHeight) {
     return r;
 }
 
+// pictureRect within a part of a window.
+inline Rect pictureRectIn(const Rect& part) {
+    Rect r = pictureRect(part.w, part.h);
+    r.x += part.x;
+    r.y += part.y;
+    return r;
+}
+
+// The inside view's picture (inside/inside.h), shown at 1/step of its size
+// beside the PC's picture: 1:1 where it fits.
+inline constexpr int insideWidth = 640;
+inline constexpr int insideHeight = 1024;
+inline constexpr int mostInsideStep = 8;
+
+// The smallest step at which the inside picture fits into
+// availableWidth x availableHeight, the largest there is where none does.
+inline int insideStepFor(int availableWidth, int availableHeight) {
+    for (int step = 1; step < mostInsideStep; ++step)
+        if (insideWidth / step <= availableWidth && insideHeight / step <= availableHeight) return step;
+    return mostInsideStep;
+}
+
+// The parts of a window of w x h: the picture's, where it is placed as in a
+// window of its own, and with the inside view shown (step > 0) the view's,
+// at the window's top right; the rest of the window is black. The picture's
+// part is the window left of the view, at most partHeight high (0: the
+// window's height), so that the picture keeps its size and place when the
+// window grows to make room for the view.
+struct WindowLayout {
+    Rect part;     // the picture's part of the window
+    Rect inside;   // the inside picture's window pixels; empty when it is hidden
+    int step = 0;  // the inside picture at 1/step; 0: hidden
+    bool operator==(const WindowLayout&) const = default;
+};
+
+inline WindowLayout windowLayout(int w, int h, int step, int partHeight = 0) {
+    if (step <= 0) return {{0, 0, w, h}, {}, 0};
+    const int iw = insideWidth / step, ih = insideHeight / step;
+    const int x = std::max(w - iw, 0);
+    return {{0, 0, x, partHeight > 0 ? std::min(h, partHeight) : h}, {x, 0, iw, ih}, step};
+}
+
 // Nearest-neighbour scaling: the source column (or row) that destination
 // column (or row) d of a span of length destLength shows, the one under
 // the middle of d, as a renderer samples a texture: floor((d + 1/2) *
@@ -54,6 +96,7 @@ struct ScaleTables {
     int windowWidth = 0, windowHeight = 0;
     int sourceWidth = 0, sourceHeight = 0;
     Rect view;     // window pixels drawn; a buffer of this size holds them
+    Rect part;     // the part of the window the picture is placed in
     Rect picture;  // window pixels of the picture
     Rect shown;    // window pixels of the picture inside the view
     std::vector<uint16_t> column;  // shown.w entries, each below sourceWidth
@@ -65,9 +108,11 @@ struct ScaleTables {
     std::vector<int> firstColumn;
     std::vector<int> firstRow;
 
-    bool fits(int w, int h, const Rect& v, int sw, int sh) const {
-        return windowWidth == w && windowHeight == h && view == v && sourceWidth == sw && sourceHeight == sh;
+    bool fits(int w, int h, const Rect& v, int sw, int sh, const Rect& p) const {
+        return windowWidth == w && windowHeight == h && view == v && sourceWidth == sw && sourceHeight == sh &&
+               part == p;
     }
+    bool fits(int w, int h, const Rect& v, int sw, int sh) const { return fits(w, h, v, sw, sh, Rect{0, 0, w, h}); }
     bool fits(int w, int h, int sw, int sh) const { return fits(w, h, Rect{0, 0, w, h}, sw, sh); }
 };
 
@@ -80,15 +125,18 @@ inline Rect intersection(const Rect& a, const Rect& b) {
     return {x0, y0, x1 - x0, y1 - y0};
 }
 
-// `view` must lie inside the window.
-inline ScaleTables scaleTables(int windowWidth, int windowHeight, int sourceWidth, int sourceHeight, const Rect& view) {
+// The tables for a picture shown in the window pixels `picture` (of any
+// shape), within `part`. `view` must lie inside the window.
+inline ScaleTables scaleTablesFor(int windowWidth, int windowHeight, int sourceWidth, int sourceHeight, const Rect& view,
+                                  const Rect& part, const Rect& picture) {
     ScaleTables t;
     t.windowWidth = windowWidth;
     t.windowHeight = windowHeight;
     t.sourceWidth = sourceWidth;
     t.sourceHeight = sourceHeight;
     t.view = view;
-    t.picture = pictureRect(windowWidth, windowHeight);
+    t.part = part;
+    t.picture = picture;
     t.shown = intersection(t.picture, view);
     // The tables never fall along a row or a column, so the window columns
     // that show one source column are adjacent.
@@ -107,6 +155,18 @@ inline ScaleTables scaleTables(int windowWidth, int windowHeight, int sourceWidt
     make(t.picture.x, t.picture.w, t.shown.x, t.shown.w, sourceWidth, t.column, t.firstColumn);
     make(t.picture.y, t.picture.h, t.shown.y, t.shown.h, sourceHeight, t.row, t.firstRow);
     return t;
+}
+
+// The tables for the picture placed in `part` of the window (4:3,
+// letterboxed) as pictureRectIn places it.
+inline ScaleTables scaleTables(int windowWidth, int windowHeight, int sourceWidth, int sourceHeight, const Rect& view,
+                               const Rect& part) {
+    return scaleTablesFor(windowWidth, windowHeight, sourceWidth, sourceHeight, view, part, pictureRectIn(part));
+}
+
+// The tables for the picture placed in all of the window.
+inline ScaleTables scaleTables(int windowWidth, int windowHeight, int sourceWidth, int sourceHeight, const Rect& view) {
+    return scaleTables(windowWidth, windowHeight, sourceWidth, sourceHeight, view, Rect{0, 0, windowWidth, windowHeight});
 }
 
 // The tables for all of the window.
@@ -167,6 +227,51 @@ inline Rect windowArea(const ScaleTables& t, const Rect& area) {
                  t.firstRow[area.y + area.h] - t.firstRow[area.y]};
     if (r.w <= 0 || r.h <= 0) return {};
     return r;
+}
+
+// Rectangles made into a few boxes that hold them all, for a present to put
+// as few requests as it can without putting much that did not change: each
+// joins the box it adds the least to, or begins one of its own where that
+// would add more than `slack` pixels (and there are fewer than `most`).
+inline std::vector<Rect> boxesAround(const std::vector<Rect>& rects, size_t most = 8, int64_t slack = 4096) {
+    std::vector<Rect> boxes;
+    auto size = [](const Rect& r) { return int64_t{r.w} * r.h; };
+    auto around = [](const Rect& a, const Rect& b) {
+        const int x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+        const int x1 = std::max(a.x + a.w, b.x + b.w), y1 = std::max(a.y + a.h, b.y + b.h);
+        return Rect{x0, y0, x1 - x0, y1 - y0};
+    };
+    for (const Rect& r : rects) {
+        if (r.w <= 0 || r.h <= 0) continue;
+        size_t best = boxes.size();
+        int64_t added = 0;
+        for (size_t i = 0; i < boxes.size(); ++i) {
+            const int64_t more = size(around(boxes[i], r)) - size(boxes[i]);
+            if (best == boxes.size() || more < added) {
+                best = i;
+                added = more;
+            }
+        }
+        if (best < boxes.size() && (added - size(r) <= slack || boxes.size() >= most)) boxes[best] = around(boxes[best], r);
+        else boxes.push_back(r);
+    }
+    return boxes;
+}
+
+// The window pixels of `area` of an RGB picture (`source`, t.sourceWidth
+// wide), written into the buffer of the view's pixels as drawScaled's
+// buffer holds them, each the pixel value pixelOf gives its source pixel's
+// colour.
+template <typename Pixel, typename Source, typename PixelOf>
+void drawArea(const Source* source, const ScaleTables& t, uint8_t* pixels, ptrdiff_t pitch, const Rect& area,
+              PixelOf pixelOf) {
+    const Rect& v = t.view;
+    const Rect w = windowArea(t, area);
+    for (int y = w.y; y < w.y + w.h; ++y) {
+        const Source* in = source + static_cast<ptrdiff_t>(t.row[y - t.shown.y]) * t.sourceWidth;
+        auto* out = reinterpret_cast<Pixel*>(pixels + (y - v.y) * pitch) - v.x;
+        for (int x = w.x; x < w.x + w.w; ++x) out[x] = static_cast<Pixel>(pixelOf(in[t.column[x - t.shown.x]]));
+    }
 }
 
 // The picture of palette indices `source` (t.sourceWidth x t.sourceHeight,

@@ -28,15 +28,12 @@ int windowPlaceOf(int p, int origin, int length, int range) {
 
 }  // namespace
 
-void Pointer::windowResized(SDL_Window* window, const emu::Machine& m) {
+void Pointer::windowResized(SDL_Window* window, const Rect& picture, const emu::Machine& m) {
     if (!kept_.on || kept_.warped) return;
     if (SDL_GetMouseFocus() != window) {
         kept_.on = false;
         return;
     }
-    int w = 0, h = 0;
-    SDL_GetWindowSize(window, &w, &h);
-    const Rect picture = pictureRect(w, h);
     kept_.x = windowPlaceOf(m.mouseX, picture.x, picture.w, mouseRangeX);
     kept_.y = windowPlaceOf(m.mouseY, picture.y, picture.h, mouseRangeY);
     kept_.warped = true;
@@ -72,13 +69,10 @@ void Pointer::button(const SDL_MouseButtonEvent& e, emu::Machine& m) {
     moved_ = true;
 }
 
-void Pointer::endOfEvents(SDL_Window* window, emu::Machine& m) {
+void Pointer::endOfEvents(const Rect& picture, emu::Machine& m) {
     if (kept_.on && --kept_.framesLeft <= 0) kept_.on = false;
     if (!moved_) return;
     moved_ = false;
-    int w = 0, h = 0;
-    SDL_GetWindowSize(window, &w, &h);
-    const Rect picture = pictureRect(w, h);
     const MousePosition pointer = mouseFromWindow(x_, y_, picture);
     m.setMouse(pointer.x, pointer.y, buttons_);
     // The host's pointer is hidden over the picture and shown over the bars.

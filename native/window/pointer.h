@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "native/window/geometry.h"
 #include "platform/emu/emu.h"
 
 namespace native {
@@ -19,15 +20,15 @@ public:
     // put where the mouse driver's position is in the new picture, the
     // pointer's moves are not the mouse's.
     void keepPlace() { kept_ = Kept{true, false, 0, 0, 35}; }
-    // The window has its new size: the pointer, if it is over the window,
-    // goes where the driver's position is.
-    void windowResized(SDL_Window* window, const emu::Machine& m);
+    // The window has its new size, the picture its new place: the pointer,
+    // if it is over the window, goes where the driver's position is.
+    void windowResized(SDL_Window* window, const Rect& picture, const emu::Machine& m);
 
     void motion(const SDL_MouseMotionEvent& e);
     void button(const SDL_MouseButtonEvent& e, emu::Machine& m);
     // The frame's events are all in: of the pointer's moves only the last
-    // place counts, given to the driver once.
-    void endOfEvents(SDL_Window* window, emu::Machine& m);
+    // place counts, given to the driver once, as a place over `picture`.
+    void endOfEvents(const Rect& picture, emu::Machine& m);
 
 private:
     struct Kept {

@@ -10,13 +10,22 @@
 namespace native {
 
 // zol3d-NNNN.EXTENSION, the first number with no file (nor a link) of that
-// name yet; empty when all are taken.
-std::string nextFreeName(const char* extension);
+// name yet, nor of zol3d-NNNN`beside` when that is given; empty when all are
+// taken.
+std::string nextFreeName(const char* extension, const char* beside = nullptr);
 
 // The picture on the screen, shown for frame `frame`, as zol3d-capture
 // draws it (320 x 200, or the text screen's 720 x 400): an indexed PNG in a
 // file made new, and a line on standard error that names it with the
 // frame and the program's state, or why it could not be written.
 void writeScreenshot(const emu::Picture& picture, int frame);
+
+// Ctrl+F5 with the inside view shown or the PC stopped: the same picture of
+// the screen and, with the view shown, beside it zol3d-NNNN-inside.png, the
+// view's picture in the form `form`, as zol3d-capture --inside draws it;
+// the line on standard error names both, and with the PC stopped (lines 0
+// or more) says after how many of the frame's lines.
+void writeScreenshots(const emu::Picture& picture, const emu::RgbImage* inside, const char* form, int frame,
+                      int lines);
 
 }  // namespace native

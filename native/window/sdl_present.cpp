@@ -17,6 +17,7 @@ std::unique_ptr<SdlPresent> SdlPresent::open(SDL_Window* window) {
 
 SdlPresent::~SdlPresent() {
     if (texture_) SDL_DestroyTexture(texture_);
+    if (insideTexture_) SDL_DestroyTexture(insideTexture_);
     if (format_) SDL_FreeFormat(format_);
     SDL_DestroyRenderer(renderer_);
 }
@@ -32,7 +33,8 @@ const char* SdlPresent::rendererName() const {
 bool SdlPresent::prepareTexture(int width, int height) {
     if (texture_ && textureWidth_ == width && textureHeight_ == height) return true;
     if (texture_) SDL_DestroyTexture(texture_);
-    texture_ = nullptr;
+    if (insideTexture_) SDL_DestroyTexture(insideTexture_);
+    texture_ = insideTexture_ = nullptr;
     Uint32 pixelFormat = SDL_PIXELFORMAT_ARGB8888;
     const Uint32 windowFormat = SDL_GetWindowPixelFormat(SDL_RenderGetWindow(renderer_));
     SDL_RendererInfo info;
@@ -80,6 +82,38 @@ bool SdlPresent::upload(const emu::Picture& picture, const Rect& area) {
     return true;
 }
 
+// The inside view's pixels that changed (all of them, for a texture made
+// anew) into its texture, in the texture's 32-bit format.
+bool SdlPresent::uploadInside(const InsideOnScreen& inside, bool whole) {
+    const emu::RgbImage& in = *inside.picture;
+    if (!insideTexture_) {
+        insideTexture_ =
+            SDL_CreateTexture(renderer_, format_->format, SDL_TEXTUREACCESS_STREAMING, in.width, in.height);
+        if (!insideTexture_) return false;
+        SDL_SetTextureScaleMode(insideTexture_, SDL_ScaleModeNearest);
+        SDL_SetTextureBlendMode(insideTexture_, SDL_BLENDMODE_NONE);
+        whole = true;
+    }
+    const SDL_PixelFormat& f = *format_;
+    const std::vector<Rect> areas =
+        whole || inside.whole ? std::vector<Rect>{Rect{0, 0, in.width, in.height}} : boxesAround(inside.changed);
+    for (const Rect& area : areas) {
+        const SDL_Rect rect{area.x, area.y, area.w, area.h};
+        void* pixels = nullptr;
+        int pitch = 0;
+        if (SDL_LockTexture(insideTexture_, &rect, &pixels, &pitch) != 0) return false;
+        for (int y = 0; y < area.h; ++y) {
+            const emu::Rgb* source = &in.at(area.x, area.y + y);
+            auto* out = reinterpret_cast<Uint32*>(static_cast<uint8_t*>(pixels) + static_cast<ptrdiff_t>(y) * pitch);
+            for (int x = 0; x < area.w; ++x)
+                out[x] = Uint32{source[x].r} << f.Rshift | Uint32{source[x].g} << f.Gshift |
+                         Uint32{source[x].b} << f.Bshift | f.Amask;
+        }
+        SDL_UnlockTexture(insideTexture_);
+    }
+    return true;
+}
+
 namespace {
 
 // The size of all of the desktop's screens together.
@@ -96,7 +130,8 @@ SDL_Rect desktopBounds() {
 
 }  // namespace
 
-bool SdlPresent::show(const emu::Picture& picture, const emu::Picture&, bool whole, const Rect& changed) {
+bool SdlPresent::show(const emu::Picture& picture, const emu::Picture&, bool whole, const Rect& changed,
+                      const Rect& part, const InsideOnScreen& inside) {
     // A renderer draws the whole window, in a buffer of its size: a window
     // made larger than the desktop is made its size again before it is
     // drawn (a window of 65535 x 65535 would need 16 GiB).
@@ -116,13 +151,24 @@ bool SdlPresent::show(const emu::Picture& picture, const emu::Picture&, bool who
     mapPalette(picture);
     const Rect area = whole ? Rect{0, 0, picture.width, picture.height} : changed;
     if (area.w > 0 && area.h > 0 && !upload(picture, area)) return false;
+    if (inside.picture && !uploadInside(inside, whole)) return false;
     // The renderer's picture is to be drawn whole for every present: the
-    // letterbox cleared, the texture scaled into the viewport.
-    const Rect r = pictureRect(w, h);
-    const SDL_Rect viewport{r.x, r.y, r.w, r.h};
+    // letterbox cleared, the texture scaled into the viewport, the inside
+    // view's beside it. The part is laid out in window pixels, the renderer
+    // draws in its output's.
+    const double sx = static_cast<double>(w) / std::max(windowWidth, 1), sy = static_cast<double>(h) / std::max(windowHeight, 1);
+    auto output = [&](const Rect& r) {
+        return SDL_Rect{static_cast<int>(r.x * sx), static_cast<int>(r.y * sy), static_cast<int>(r.w * sx),
+                        static_cast<int>(r.h * sy)};
+    };
+    const SDL_Rect viewport = output(pictureRectIn(part));
     SDL_RenderSetViewport(renderer_, nullptr);
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, SDL_ALPHA_OPAQUE);
     SDL_RenderClear(renderer_);
+    if (inside.picture) {
+        const SDL_Rect place = output(inside.place);
+        if (SDL_RenderCopy(renderer_, insideTexture_, nullptr, &place) != 0) return false;
+    }
     SDL_RenderSetViewport(renderer_, &viewport);
     if (SDL_RenderCopy(renderer_, texture_, nullptr, nullptr) != 0) return false;
     SDL_RenderPresent(renderer_);

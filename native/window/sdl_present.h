@@ -1,8 +1,9 @@
 // The window's picture through SDL's 2-D renderer: a streaming texture of
 // the picture's own size (320 x 200, or 720 x 400 for the text screen),
 // scaled by the renderer, nearest neighbour, into the 4:3 viewport in the
-// middle of the window, the rest cleared black, and presented only when
-// the picture changed. The renderer draws into a buffer of the window's
+// middle of its part of the window, the rest cleared black, and beside it
+// the inside view's picture, a texture of its own; presented only when one
+// of them changed. The renderer draws into a buffer of the window's
 // size, so a window is kept no larger than the desktop.
 #pragma once
 
@@ -25,7 +26,8 @@ public:
     static std::unique_ptr<SdlPresent> open(SDL_Window* window);
     ~SdlPresent() override;
 
-    bool show(const emu::Picture& picture, const emu::Picture& before, bool whole, const Rect& changed) override;
+    bool show(const emu::Picture& picture, const emu::Picture& before, bool whole, const Rect& changed,
+              const Rect& part, const InsideOnScreen& inside) override;
 
     // SDL's name of the renderer ("software", "opengl", ...).
     const char* rendererName() const;
@@ -35,6 +37,7 @@ private:
     bool prepareTexture(int width, int height);
     void mapPalette(const emu::Picture& picture);
     bool upload(const emu::Picture& picture, const Rect& area);
+    bool uploadInside(const InsideOnScreen& inside, bool whole);
 
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
@@ -43,6 +46,7 @@ private:
     bool mapped_ = false;
     std::array<emu::Rgb, 256> mappedPalette_{};
     std::array<Uint32, 256> colours_{};  // the palette in the texture's format
+    SDL_Texture* insideTexture_ = nullptr;  // the inside view's picture, in the same format
 };
 
 }  // namespace native

@@ -19,6 +19,18 @@ constexpr WindowKey windowKeyTable[] = {
      {{ctrlModifier | altModifier, shiftModifier, "F5", {SDL_SCANCODE_F5}},
       {ctrlModifier | shiftModifier, altModifier, "F5", {SDL_SCANCODE_F5}}},
      "starts and stops recording the session (zol3d-NNNN.txt)"},
+    {WindowAction::InsideView,
+     {{0, 0, "F12", {SDL_SCANCODE_F12}}},
+     "shows the inside view beside the screen (video memory as the logical screen, then plane by plane, then "
+     "hidden again)"},
+    {WindowAction::Pause, {{0, 0, "Pause", {SDL_SCANCODE_PAUSE}}}, "stops the PC at the next frame, and lets it go on"},
+    {WindowAction::StepFrame, {{0, 0, "F9", {SDL_SCANCODE_F9}}}, "one frame on"},
+    {WindowAction::StepLine, {{0, 0, "F10", {SDL_SCANCODE_F10}}}, "one line on"},
+    {WindowAction::StepAccess,
+     {{0, 0, "F11", {SDL_SCANCODE_F11}}},
+     "one port write or store on (a step pressed while the PC runs stops it there)"},
+    {WindowAction::Slower, {{ctrlModifier, 0, "F11", {SDL_SCANCODE_F11}}}, "half the speed (down to 1/64)"},
+    {WindowAction::Faster, {{ctrlModifier, 0, "F12", {SDL_SCANCODE_F12}}}, "twice the speed (up to real time)"},
 };
 
 // The words of text in lines of at most width columns.

@@ -15,7 +15,18 @@
 
 namespace native {
 
-enum class WindowAction { FullScreen, PictureOfTheScreen, Recording };
+enum class WindowAction {
+    FullScreen,
+    PictureOfTheScreen,
+    Recording,
+    InsideView,  // hidden, video memory as the logical screen, plane by plane, hidden
+    Pause,       // the PC stopped at the next frame, or going on
+    StepFrame,   // stopped: to the next frame; running: stops there
+    StepLine,    // the same, to the next line drawn
+    StepAccess,  // the same, to the next port write or store
+    Slower,      // half the speed
+    Faster,      // twice the speed
+};
 
 // Modifiers of a chord, either of the two keys of each.
 enum Modifier : uint8_t { ctrlModifier = 1, altModifier = 2, shiftModifier = 4 };

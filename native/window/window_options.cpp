@@ -9,7 +9,8 @@ constexpr size_t usageWidth = 76;
 
 const char* windowUsage() {
     static const std::string usage =
-        "usage: zol3d [--fullscreen] [--scale N] [--record SCRIPT] [--] STEP\n"
+        "usage: zol3d [--fullscreen] [--scale N] [--record SCRIPT] [--inside]\n"
+        "             [--] STEP\n"
         "Shows the word ZOL as a turning wire-frame logo in a window.\n"
         "  STEP          radians the logo turns per frame while the pointer moves;\n"
         "                refused when zero, not a number or above 0.3 (0.3 itself\n"
@@ -19,6 +20,7 @@ const char* windowUsage() {
         "                (default 2)\n"
         "  --record SCRIPT  write the session's mouse and keys to SCRIPT as the\n"
         "                input of zol3d-capture, which replays it frame for frame\n"
+        "  --inside      show the inside view beside the screen from the start (F12)\n"
         "  --help        show this and end\n"
         "  --version     show the version and end\n"
         "  --            end the window options\n"
@@ -43,6 +45,8 @@ ParsedWindowOptions parseWindowOptions(const std::vector<std::string>& args) {
         }
         if (a == "--fullscreen") {
             o.fullscreen = true;
+        } else if (a == "--inside") {
+            o.inside = true;
         } else if (a == "--help") {
             o.help = true;
         } else if (a == "--version") {

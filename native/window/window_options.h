@@ -18,6 +18,7 @@ struct WindowOptions {
     bool fullscreen = false;   // desktop full screen, the picture letterboxed at 4:3
     int scale = defaultScale;  // window size in units of 320 x 240
     std::string record;        // --record: the session's input written there as a capture script
+    bool inside = false;       // --inside: the inside view shown from the start
     bool help = false;         // print the usage and end
     bool version = false;      // print the version and end
     bool operator==(const WindowOptions&) const = default;
@@ -31,7 +32,7 @@ struct ParsedWindowOptions {
 };
 
 // args: the command line without the program name. Only --fullscreen,
-// --scale N, --record SCRIPT, --help, --version and "--" (which ends them) are taken, and only
+// --scale N, --record SCRIPT, --inside, --help, --version and "--" (which ends them) are taken, and only
 // before the first argument that is none of them: that one and everything
 // after it, "-1" or "--help" alike, belong to the program.
 ParsedWindowOptions parseWindowOptions(const std::vector<std::string>& args);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <unordered_map>
 #include <vector>
 
 // After the others: Xlib's macros (None, Bool, Status) would clash with them.
@@ -80,6 +81,8 @@ public:
         case TrueColor:
         case DirectColor:
             masks_ = {visual->red_mask, visual->green_mask, visual->blue_mask};
+            for (int c = 0; c < 3; ++c)
+                for (int v = 0; v < 256; ++v) channels_[c][v] = component(static_cast<uint8_t>(v), masks_[c]);
             black_ = 0;
             return true;
         case PseudoColor:
@@ -126,7 +129,24 @@ public:
     const uint32_t* pixels() const { return pixels_.data(); }
     uint32_t black() const { return black_; }
 
+    // The pixel of any colour (the inside view's): from the masks, or a cell
+    // of the colour map allocated the first time the colour is asked for.
+    uint32_t pixelOf(const emu::Rgb& c) {
+        if (!colourMapped_) return channels_[0][c.r] | channels_[1][c.g] | channels_[2][c.b];
+        const uint32_t key = uint32_t{c.r} << 16 | uint32_t{c.g} << 8 | c.b;
+        if (const auto found = insideCells_.find(key); found != insideCells_.end()) return found->second.pixel;
+        Cell cell;
+        cell.pixel = allocate(c, cell.owned);
+        insideCells_.emplace(key, cell);
+        return cell.pixel;
+    }
+
 private:
+    struct Cell {
+        uint32_t pixel = 0;
+        bool owned = false;
+    };
+
     uint32_t allocate(const emu::Rgb& c, bool& owned) {
         XColor colour{};
         colour.red = static_cast<unsigned short>(c.r * 257);
@@ -166,6 +186,11 @@ private:
             unsigned long pixel = black_;
             XFreeColors(display_, map_, &pixel, 1, 0);
         }
+        for (const auto& [key, cell] : insideCells_) {
+            if (!cell.owned) continue;
+            unsigned long pixel = cell.pixel;
+            XFreeColors(display_, map_, &pixel, 1, 0);
+        }
     }
 
     Display* display_ = nullptr;
@@ -179,6 +204,8 @@ private:
     std::array<bool, 256> owned_{};
     uint32_t black_ = 0;
     bool blackOwned_ = false;
+    std::array<std::array<uint32_t, 256>, 3> channels_{};  // true colour: each component's field
+    std::unordered_map<uint32_t, Cell> insideCells_;           // colour-mapped: the inside view's colours
 };
 
 // The window's picture in a shared-memory image of our own, handed to the
@@ -218,11 +245,13 @@ public:
     int bitsPerPixel() const { return image_->bits_per_pixel; }
 
     // Hands the image's pixels of `area` to the server, to the window at
-    // (x, y).
-    void put(const Rect& area, int x, int y) {
+    // (x, y); the last of a present's puts asks for the completion event
+    // (the server takes them in order) and sends them.
+    void put(const Rect& area, int x, int y, bool last) {
         putSerial_ = NextRequest(display_);
         XShmPutImage(display_, xWindow_, gc_, image_, area.x, area.y, x, y, static_cast<unsigned>(area.w),
-                     static_cast<unsigned>(area.h), True);
+                     static_cast<unsigned>(area.h), last ? True : False);
+        if (!last) return;
         XFlush(display_);
         putPending_ = true;
     }
@@ -322,7 +351,8 @@ struct X11Present::State {
     GC gc = nullptr;
     Colours colours;
     SharedImage image;
-    ScaleTables tables;  // of the window's present size and view
+    ScaleTables tables;        // of the window's present size and view
+    ScaleTables insideTables;  // the inside view's, likewise
 
     // The window's size and place as SDL last reported them, and the part
     // of it drawn: the whole window, or of a window larger than the screen
@@ -402,43 +432,39 @@ std::unique_ptr<X11Present> X11Present::open(SDL_Window* window, std::string& wh
     return std::unique_ptr<X11Present>(new X11Present(std::move(s)));
 }
 
-bool X11Present::show(const emu::Picture& picture, const emu::Picture& before, bool whole, const Rect& changed) {
+namespace {
+
+// The picture's pixels that changed, or all of it, into the image.
+template <typename Pixel>
+void drawPicture(const emu::Picture& picture, const emu::Picture& before, bool whole, const Rect& changed,
+                 const uint32_t* colours, uint32_t black, const ScaleTables& t, uint8_t* pixels, int pitch) {
+    if (whole) drawScaled<Pixel>(picture.index.data(), colours, black, t, pixels, pitch);
+    else if (changed.w > 0) drawChanged<Pixel>(picture.index.data(), before.index.data(), colours, t, pixels, pitch, changed);
+}
+
+}  // namespace
+
+// The inside view's pixels of `area` (source pixels) into the image: the
+// window area they take.
+Rect X11Present::drawInside(const emu::RgbImage& inside, const Rect& area) {
     State& s = *state_;
-    int w = 0, h = 0;
-    SDL_GetWindowSize(s.window, &w, &h);
-    if (w <= 0 || h <= 0) return false;
-    const Rect view = s.viewOf(w, h);
-    bool fresh = false;
-    std::string why;
-    if (!s.image.prepare(view.w, view.h, fresh, why)) return false;
-    if (!s.tables.fits(w, h, view, picture.width, picture.height)) {
-        s.tables = scaleTables(w, h, picture.width, picture.height, view);
-        whole = true;
-    }
-    if (fresh) whole = true;
-    s.colours.map(picture.palette);
-    const Rect area = whole ? view : windowArea(s.tables, changed);
-    if (area.w <= 0 || area.h <= 0) return true;  // none of it is in the view
-    const uint8_t* source = picture.index.data();
-    const uint32_t* colours = s.colours.pixels();
+    const ScaleTables& t = s.insideTables;
     uint8_t* pixels = s.image.pixels();
     const int pitch = s.image.pitch();
+    auto pixelOf = [&s](const emu::Rgb& c) { return s.colours.pixelOf(c); };
     switch (s.image.bitsPerPixel()) {
-    case 8:
-        if (whole) drawScaled<uint8_t>(source, colours, s.colours.black(), s.tables, pixels, pitch);
-        else drawChanged<uint8_t>(source, before.index.data(), colours, s.tables, pixels, pitch, changed);
-        break;
-    case 16:
-        if (whole) drawScaled<uint16_t>(source, colours, s.colours.black(), s.tables, pixels, pitch);
-        else drawChanged<uint16_t>(source, before.index.data(), colours, s.tables, pixels, pitch, changed);
-        break;
-    default:
-        if (whole) drawScaled<uint32_t>(source, colours, s.colours.black(), s.tables, pixels, pitch);
-        else drawChanged<uint32_t>(source, before.index.data(), colours, s.tables, pixels, pitch, changed);
-        break;
+    case 8: drawArea<uint8_t>(inside.pixels.data(), t, pixels, pitch, area, pixelOf); break;
+    case 16: drawArea<uint16_t>(inside.pixels.data(), t, pixels, pitch, area, pixelOf); break;
+    default: drawArea<uint32_t>(inside.pixels.data(), t, pixels, pitch, area, pixelOf); break;
     }
-    // A part further in than a request can place it is put from further
-    // out, with the image's pixels between.
+    return windowArea(t, area);
+}
+
+// A part of the view handed to the server, the last of a present's asking
+// for the completion event. A part further in than a request can place it
+// is put from further out, with the image's pixels between.
+void X11Present::put(const Rect& area, bool last) {
+    State& s = *state_;
     Rect put = area;
     if (put.x > maximumPlace) {
         put.w += put.x - maximumPlace;
@@ -448,7 +474,50 @@ bool X11Present::show(const emu::Picture& picture, const emu::Picture& before, b
         put.h += put.y - maximumPlace;
         put.y = maximumPlace;
     }
-    s.image.put(Rect{put.x - view.x, put.y - view.y, put.w, put.h}, put.x, put.y);
+    s.image.put(Rect{put.x - s.view.x, put.y - s.view.y, put.w, put.h}, put.x, put.y, last);
+}
+
+bool X11Present::show(const emu::Picture& picture, const emu::Picture& before, bool whole, const Rect& changed,
+                      const Rect& part, const InsideOnScreen& inside) {
+    State& s = *state_;
+    int w = 0, h = 0;
+    SDL_GetWindowSize(s.window, &w, &h);
+    if (w <= 0 || h <= 0) return false;
+    const Rect view = s.viewOf(w, h);
+    bool fresh = false;
+    std::string why;
+    if (!s.image.prepare(view.w, view.h, fresh, why)) return false;
+    if (!s.tables.fits(w, h, view, picture.width, picture.height, part)) {
+        s.tables = scaleTables(w, h, picture.width, picture.height, view, part);
+        whole = true;
+    }
+    if (fresh) whole = true;
+    s.colours.map(picture.palette);
+    uint8_t* pixels = s.image.pixels();
+    const int pitch = s.image.pitch();
+    switch (s.image.bitsPerPixel()) {
+    case 8: drawPicture<uint8_t>(picture, before, whole, changed, s.colours.pixels(), s.colours.black(), s.tables, pixels, pitch); break;
+    case 16: drawPicture<uint16_t>(picture, before, whole, changed, s.colours.pixels(), s.colours.black(), s.tables, pixels, pitch); break;
+    default: drawPicture<uint32_t>(picture, before, whole, changed, s.colours.pixels(), s.colours.black(), s.tables, pixels, pitch); break;
+    }
+    std::vector<Rect> puts;
+    if (whole) puts.push_back(view);
+    else if (const Rect area = windowArea(s.tables, changed); area.w > 0 && area.h > 0) puts.push_back(area);
+    if (inside.picture) {
+        const emu::RgbImage& in = *inside.picture;
+        if (!s.insideTables.fits(w, h, view, in.width, in.height, inside.place))
+            s.insideTables = scaleTablesFor(w, h, in.width, in.height, view, inside.place, inside.place);
+        // Only the pixels that changed are drawn; they are put in a few
+        // boxes around them.
+        const bool all = whole || inside.whole;
+        const std::vector<Rect> areas = all ? std::vector<Rect>{Rect{0, 0, in.width, in.height}} : inside.changed;
+        std::vector<Rect> drawn;
+        for (const Rect& area : areas)
+            if (const Rect d = drawInside(in, area); d.w > 0 && d.h > 0) drawn.push_back(d);
+        if (!whole)
+            for (const Rect& box : boxesAround(drawn)) puts.push_back(box);
+    }
+    for (size_t i = 0; i < puts.size(); ++i) put(puts[i], i + 1 == puts.size());
     return true;
 }
 

@@ -32,12 +32,15 @@ public:
     static std::unique_ptr<X11Present> open(SDL_Window* window, std::string& why);
     ~X11Present() override;
 
-    bool show(const emu::Picture& picture, const emu::Picture& before, bool whole, const Rect& changed) override;
+    bool show(const emu::Picture& picture, const emu::Picture& before, bool whole, const Rect& changed,
+              const Rect& part, const InsideOnScreen& inside) override;
 
     struct State;
 
 private:
     explicit X11Present(std::unique_ptr<State> state);
+    Rect drawInside(const emu::RgbImage& inside, const Rect& area);
+    void put(const Rect& area, bool last);
     std::unique_ptr<State> state_;
 };
 

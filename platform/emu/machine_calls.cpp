@@ -41,11 +41,14 @@ void outWord(uint16_t port, uint16_t value) {
 uint8_t inByte(uint16_t port) {
     auto& m = emu::machine();
     // Logged before the adapter answers, so that a note of what it does not
-    // model follows the read it is about.
+    // model follows the read it is about. The read may begin a retrace, whose
+    // hook may start or stop the log and clear it: the answer goes into the
+    // read's own entry only where that is still there.
+    const bool logged = m.logging;
     const size_t at = m.log.size();
     m.record(Event::inByte(port, 0));
     const uint8_t value = vga::readPort(m, port);
-    if (m.logging) m.log[at].value = value;
+    if (logged && at < m.log.size()) m.log[at].value = value;
     return value;
 }
 

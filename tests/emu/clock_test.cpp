@@ -105,6 +105,34 @@ TEST_F(ClockTest, TheRetracesPictureIsKeptInTheMachine) {
     EXPECT_EQ(m.retracePicture, emu::Picture{});
 }
 
+// A front end may start or stop the log at a retrace, in the middle of the
+// read of 3DAh that began it (the window does, when its inside view is
+// shown or hidden): the log then holds what came after the change, each
+// read with its answer.
+TEST_F(ClockTest, TheLogStartedOrStoppedByARetraceHookInTheMiddleOfARead) {
+    biosSetVideoMode(0x13);
+    for (const bool from : {false, true}) {
+        SCOPED_TRACE(from ? "stopped and cleared" : "started");
+        m.logging = from;
+        m.clearLog();
+        m.onFrame = [&](const emu::Picture&) {
+            m.logging = !from;
+            m.clearLog();
+        };
+        while (!(inByte(0x3DA) & 0x08)) {}
+        m.onFrame = nullptr;
+        EXPECT_EQ(m.logging, !from);
+        // Started: the reads after the one that began the retrace, up to
+        // the one that saw it.
+        if (from) {
+            EXPECT_TRUE(m.log.empty());
+        } else {
+            ASSERT_FALSE(m.log.empty());
+            EXPECT_EQ(m.log.back(), emu::Event::inByte(0x3DA, 0x09));
+        }
+    }
+}
+
 // One run of a small page-flipping loop with a picture captured at every
 // frame: the same from every reset.
 struct Trace {

@@ -290,3 +290,95 @@ TEST(WindowGeometry, DrawingTheChangedPixelsGivesTheDrawingOfTheNewPicture) {
         EXPECT_EQ(part.pixels, partExpected.pixels);
     }
 }
+
+// The inside view beside the picture: 1:1 where the room allows, else the
+// smallest whole step that fits; the picture's part left of it, as high as
+// the window was before it grew.
+TEST(WindowGeometry, TheInsideViewSitsAtTheTopRightAtTheLargestSizeThatFits) {
+    struct Step {
+        int w, h;  // the room
+        int step;
+    };
+    const Step steps[] = {
+        {640, 1024, 1}, {2048, 1536, 1}, {639, 1024, 2}, {640, 1023, 2}, {1408, 900, 2},
+        {384, 768, 2},  {320, 512, 2},   {319, 512, 3},  {100, 100, 8},  {0, 0, 8},
+    };
+    for (const Step& s : steps) EXPECT_EQ(native::insideStepFor(s.w, s.h), s.step) << s.w << " x " << s.h;
+
+    struct Case {
+        const char* what;
+        int w, h, step, partHeight;
+        native::WindowLayout expected;
+    };
+    const Case cases[] = {
+        {"hidden: the picture's part is the window", 640, 480, 0, 0, {{0, 0, 640, 480}, {}, 0}},
+        {"1:1 beside a window of 640 x 480", 1280, 1024, 1, 480, {{0, 0, 640, 480}, {640, 0, 640, 1024}, 1}},
+        {"half size on a low screen", 960, 512, 2, 480, {{0, 0, 640, 480}, {640, 0, 320, 512}, 2}},
+        {"beside a window taller than the view", 1600, 1200, 1, 1200, {{0, 0, 960, 1200}, {960, 0, 640, 1024}, 1}},
+        {"full screen: the part as high as the window", 2048, 1536, 1, 0, {{0, 0, 1408, 1536}, {1408, 0, 640, 1024}, 1}},
+        {"a window narrower than the view", 500, 1024, 1, 480, {{0, 0, 0, 480}, {0, 0, 640, 1024}, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(native::windowLayout(c.w, c.h, c.step, c.partHeight), c.expected);
+    }
+    // The picture keeps the place it had in the window of 640 x 480.
+    EXPECT_EQ(native::pictureRectIn(native::windowLayout(1280, 1024, 1, 480).part), native::pictureRect(640, 480));
+}
+
+// A few boxes around many rectangles: every rectangle inside one of them,
+// close ones in one box, far ones apart, never more boxes than asked for.
+TEST(WindowGeometry, BoxesAroundRectanglesHoldThemAllInFewBoxes) {
+    auto inside = [](const Rect& r, const std::vector<Rect>& boxes) {
+        for (const Rect& b : boxes)
+            if (r.x >= b.x && r.y >= b.y && r.x + r.w <= b.x + b.w && r.y + r.h <= b.y + b.h) return true;
+        return false;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Rect> rects;
+        size_t boxes;
+    };
+    std::vector<Rect> rows;
+    for (int y = 100; y < 200; ++y) rows.push_back({50 + y % 7, y, 200, 1});
+    std::vector<Rect> many;
+    for (int i = 0; i < 40; ++i) many.push_back({(i * 97) % 600, (i * 53) % 1000, 8, 16});
+    const Case cases[] = {
+        {"none", {}, 0},
+        {"empty ones are left out", {{5, 5, 0, 10}, {5, 5, 10, 0}}, 0},
+        {"the rows of a line drawn, one box", rows, 1},
+        {"a word at the top, one at the bottom: two boxes", {{0, 0, 64, 16}, {0, 1000, 64, 16}}, 2},
+        {"many far apart, at most eight", many, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<Rect> boxes = native::boxesAround(c.rects);
+        EXPECT_EQ(boxes.size(), c.boxes);
+        for (const Rect& r : c.rects) EXPECT_TRUE(r.w <= 0 || r.h <= 0 || inside(r, boxes));
+    }
+}
+
+// An RGB picture's area drawn into a view at half size: each window pixel
+// of the area the source pixel under its middle, nothing outside the area.
+TEST(WindowGeometry, AnAreaOfAnRgbPictureIsDrawnWhereItIsShown) {
+    constexpr int sw = 16, sh = 8;
+    std::vector<uint32_t> source(sw * sh);
+    for (int i = 0; i < sw * sh; ++i) source[i] = 0x10000u * static_cast<uint32_t>(i) + 1;
+    const Rect place{20, 4, sw / 2, sh / 2};
+    const native::ScaleTables t = native::scaleTablesFor(40, 20, sw, sh, Rect{0, 0, 40, 20}, place, place);
+    std::vector<uint32_t> pixels(40 * 20, 0);
+    const Rect area{4, 2, 6, 4};
+    native::drawArea<uint32_t>(source.data(), t, reinterpret_cast<uint8_t*>(pixels.data()), 40 * 4, area,
+                               [](uint32_t c) { return c; });
+    const Rect drawn = native::windowArea(t, area);
+    EXPECT_EQ(drawn, (Rect{22, 5, 3, 2}));
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 40; ++x) {
+            const bool in = x >= drawn.x && x < drawn.x + drawn.w && y >= drawn.y && y < drawn.y + drawn.h;
+            const uint32_t expected =
+                in ? source[static_cast<size_t>(native::sourceIndex(y - place.y, place.h, sh)) * sw +
+                            native::sourceIndex(x - place.x, place.w, sw)]
+                   : 0;
+            EXPECT_EQ(pixels[static_cast<size_t>(y) * 40 + x], expected) << x << ", " << y;
+        }
+}

@@ -99,10 +99,11 @@ INSTANTIATE_TEST_SUITE_P(Programs, Manual,
                              return std::string(param.param.name) == "zol3d" ? "Window" : "Capture";
                          });
 
-// The chords a line names: "Ctrl+Alt+F5", "Alt+Enter".
+// The chords a line names: "Ctrl+Alt+F5", "Alt+Enter", and the keys the
+// window takes alone: "F12", "Pause".
 std::set<std::string> chordsIn(const std::string& line) {
     std::set<std::string> chords;
-    const std::regex chord(R"(((Ctrl|Alt|Shift)\+)+[A-Za-z0-9]+)");
+    const std::regex chord(R"(((Ctrl|Alt|Shift)\+)+[A-Za-z0-9]+|\b(F[0-9]{1,2}|Pause)\b)");
     for (std::sregex_iterator m(line.begin(), line.end(), chord), end; m != end; ++m) chords.insert(m->str());
     return chords;
 }
@@ -196,14 +197,16 @@ TEST(ManualParsers, FindEachKindOfEntry) {
               (std::set<std::string>{"--plain", "--with-value", "-h", "--help", "--"}));
     ts::writeText(dir + "/keys.1",
                   ".SH OPTIONS\n.TP\nAlt+Tab\n.SH \"MOUSE AND KEYS\"\n.TP\nA key\nNot Alt+Tab.\n.TP\nAlt+Enter\n"
-                  ".TP\nCtrl+Alt+F5, or Ctrl+Shift+F5\n.PP\nCtrl+F1 in a paragraph.\n.SH FILES\n.TP\nCtrl+F2\n");
-    EXPECT_EQ(manualKeys(dir + "/keys.1"), (KeyList{{"Alt+Enter"}, {"Ctrl+Alt+F5", "Ctrl+Shift+F5"}}));
+                  ".TP\nCtrl+Alt+F5, or Ctrl+Shift+F5\n.TP\nF12\nNot F9.\n.TP\nPause\n.PP\nCtrl+F1 in a paragraph.\n"
+                  ".SH FILES\n.TP\nCtrl+F2\n");
+    EXPECT_EQ(manualKeys(dir + "/keys.1"),
+              (KeyList{{"Alt+Enter"}, {"Ctrl+Alt+F5", "Ctrl+Shift+F5"}, {"F12"}, {"Pause"}}));
     ts::writeText(
         dir + "/README.md",
         "## Start\n| Ctrl+F1 | not here |\n## The mouse and the keys\nAlt+Tab in a paragraph.\n\n"
         "| keys | what |\n|---|---|\n| Alt+Enter | full screen; not Ctrl+F3 |\n| Ctrl+F5, Ctrl+Shift+F5 | x |\n"
-        "## Then\n| Ctrl+F2 | not here |\n");
-    EXPECT_EQ(readmeKeys(dir + "/README.md"), (KeyList{{"Alt+Enter"}, {"Ctrl+F5", "Ctrl+Shift+F5"}}));
+        "| F10 | not F9 |\n## Then\n| Ctrl+F2 | not here |\n");
+    EXPECT_EQ(readmeKeys(dir + "/README.md"), (KeyList{{"Alt+Enter"}, {"Ctrl+F5", "Ctrl+Shift+F5"}, {"F10"}}));
 }
 
 }  // namespace

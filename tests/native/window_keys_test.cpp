@@ -26,6 +26,13 @@ TEST(WindowKeys, ChordsAndTheirActions) {
     constexpr int fullScreen = static_cast<int>(WindowAction::FullScreen);
     constexpr int picture = static_cast<int>(WindowAction::PictureOfTheScreen);
     constexpr int recording = static_cast<int>(WindowAction::Recording);
+    constexpr int insideView = static_cast<int>(WindowAction::InsideView);
+    constexpr int pause = static_cast<int>(WindowAction::Pause);
+    constexpr int frame = static_cast<int>(WindowAction::StepFrame);
+    constexpr int line = static_cast<int>(WindowAction::StepLine);
+    constexpr int access = static_cast<int>(WindowAction::StepAccess);
+    constexpr int slower = static_cast<int>(WindowAction::Slower);
+    constexpr int faster = static_cast<int>(WindowAction::Faster);
     struct Case {
         const char* what;
         SDL_Scancode code;
@@ -48,6 +55,18 @@ TEST(WindowKeys, ChordsAndTheirActions) {
         {"Alt+F5", SDL_SCANCODE_F5, KMOD_LALT, program},
         {"Shift+F5", SDL_SCANCODE_F5, KMOD_LSHIFT, program},
         {"Ctrl+F4", SDL_SCANCODE_F4, KMOD_LCTRL, program},
+        {"F12", SDL_SCANCODE_F12, KMOD_NONE, insideView},
+        {"F12, Num Lock on", SDL_SCANCODE_F12, KMOD_NUM, insideView},
+        {"Pause", SDL_SCANCODE_PAUSE, KMOD_NONE, pause},
+        {"Ctrl+Pause (Ctrl+Break)", SDL_SCANCODE_PAUSE, KMOD_LCTRL, program},
+        {"F9", SDL_SCANCODE_F9, KMOD_NONE, frame},
+        {"F10", SDL_SCANCODE_F10, KMOD_NONE, line},
+        {"F11", SDL_SCANCODE_F11, KMOD_NONE, access},
+        {"Ctrl+F11", SDL_SCANCODE_F11, KMOD_RCTRL, slower},
+        {"Ctrl+F12", SDL_SCANCODE_F12, KMOD_LCTRL, faster},
+        {"Shift+F9", SDL_SCANCODE_F9, KMOD_LSHIFT, program},
+        {"Alt+F10", SDL_SCANCODE_F10, KMOD_LALT, program},
+        {"Ctrl+F9", SDL_SCANCODE_F9, KMOD_LCTRL, program},
     };
     for (const Case& c : cases) EXPECT_EQ(actionOf(c.code, c.modifiers), c.action) << c.what;
 }

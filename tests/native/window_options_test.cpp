@@ -22,6 +22,11 @@ WindowOptions with(bool fullscreen, int scale, bool help = false, bool version =
     return o;
 }
 
+WindowOptions insideShown(WindowOptions o) {
+    o.inside = true;
+    return o;
+}
+
 struct Accepted {
     std::vector<std::string> args;
     WindowOptions expected;
@@ -64,6 +69,10 @@ TEST(WindowOptions, TakenOnlyAsExactWordsAtTheFront) {
         {{"--version"}, with(false, 2, false, true), 1},
         {{"--scale", "3", "--help"}, with(false, 3, true), 3},
         {{"--", "--help"}, none, 1},
+        {{"--inside", "0.05"}, insideShown(with(false, 2)), 1},
+        {{"--scale", "3", "--inside", "--", "-1"}, insideShown(with(false, 3)), 4},
+        {{"0.05", "--inside"}, none, 0},
+        {{"--insidex", "0.05"}, none, 0},
     };
     for (const Accepted& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));

@@ -148,8 +148,7 @@ Samples samples(int from, int count, int span, int source) {
 // what it must show of a picture (320 x 200, or the text screen's 720 x
 // 400): the largest centred 4:3 rectangle, each pixel of it the source
 // pixel under its middle, black around.
-size_t differingPixels(const Screenshot& shot, const ts::RgbImage& picture, int w, int h) {
-    const native::Rect r = native::pictureRect(w, h);
+size_t differingPixels(const Screenshot& shot, const ts::RgbImage& picture, const native::Rect& r) {
     const native::Rect& p = shot.part;
     const Samples columns = samples(p.x - r.x, p.w, r.w, picture.width);
     const Samples rows = samples(p.y - r.y, p.h, r.h, picture.height);
@@ -179,6 +178,9 @@ size_t differingPixels(const Screenshot& shot, const ts::RgbImage& picture, int 
             differing += !matches;
         }
     return differing;
+}
+size_t differingPixels(const Screenshot& shot, const ts::RgbImage& picture, int w, int h) {
+    return differingPixels(shot, picture, native::pictureRect(w, h));
 }
 
 // A capture of the same program state, after `frames` frames of `script`.
@@ -437,6 +439,8 @@ protected:
         int frame = -1;
         std::string angles[3];
         int viewDistance = 0;
+        int lines = -1;      // paused: after how many of the frame's lines
+        std::string inside;  // with the inside view shown: its picture's file
     };
     Shot awaitShot(int n) {
         Shot shot;
@@ -458,7 +462,92 @@ protected:
         shot.angles[1] = a1;
         shot.angles[2] = a2;
         shot.file = cwd_ + "/" + name;
+        // "..., paused after 5 lines; zol3d-0003-inside.png: the inside view, plane by plane"
+        if (const size_t paused = line.find(", paused after "); paused != std::string::npos)
+            shot.lines = std::stoi(line.substr(paused + 15));
+        if (const size_t inside = line.find("; zol3d-"); inside != std::string::npos)
+            shot.inside = cwd_ + "/" + line.substr(inside + 2, line.find(':', inside) - inside - 2);
         return shot;
+    }
+
+    void coverAndUncover();
+
+    std::string title() const {
+        XTextProperty name{};
+        std::string text;
+        if (XGetWMName(d_, window_, &name) && name.value) {
+            text.assign(reinterpret_cast<const char*>(name.value), name.nitems);
+            XFree(name.value);
+        }
+        return text;
+    }
+    // The title, once it begins with `prefix`; empty when it does not come.
+    std::string titleBecomes(const std::string& prefix) {
+        std::string now;
+        ts::waitUntil(
+            [&] {
+                now = title();
+                return now.rfind(prefix, 0) == 0;
+            },
+            ts::Seconds(20));
+        return now.rfind(prefix, 0) == 0 ? now : std::string();
+    }
+
+    // Waits until the window shows at `place` the picture of the PNG, 1:1.
+    void expectPlaceShows(const std::string& png, const native::Rect& place) {
+        const ts::RgbImage picture = ts::readPng(png);
+        ASSERT_TRUE(picture.ok()) << png;
+        ASSERT_EQ(picture.width, place.w);
+        ASSERT_EQ(picture.height, place.h);
+        size_t differing = 0;
+        const bool shows = ts::waitUntil(
+            [&] {
+                const Screenshot shot = grab(d_, window_, place);
+                if (shot.width() != place.w) return false;
+                differing = 0;
+                for (int y = 0; y < place.h; ++y)
+                    for (int x = 0; x < place.w; ++x) {
+                        const uint8_t* c = picture.at(x, y);
+                        const uint32_t got = shot.rgb[static_cast<size_t>(y) * place.w + x];
+                        for (int k = 0; k < 3; ++k)
+                            if (std::abs(static_cast<int>((got >> (16 - 8 * k)) & 0xFF) - c[k]) > shot.tolerance) {
+                                ++differing;
+                                break;
+                            }
+                    }
+                return differing == 0;
+            },
+            ts::Seconds(20));
+        EXPECT_TRUE(shows) << png << ": " << differing << " pixels differed last";
+    }
+
+    // The capture tool's replay of the session recorded in `script`, with
+    // `more` lines after it (a stop), to frame `frame`: that frame's
+    // pictures and the inside view's, and frames.tsv, in the folder.
+    std::string replay(const std::string& script, int frame, const std::string& more = "") {
+        const std::string dir = ts::makeTempDir("replay");
+        ts::writeText(dir + "/script.txt", ts::readText(script) + more);
+        const ts::Result r = ts::run({capture, "--input", dir + "/script.txt", "--frames", std::to_string(frame),
+                                      "--last", "--inside", "--out", dir, "0.05"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        return dir;
+    }
+    static std::string numbered(const std::string& dir, const char* prefix, int frame) {
+        char name[48];
+        std::snprintf(name, sizeof name, "/%s-%04d.png", prefix, frame);
+        return dir + name;
+    }
+
+    // Ctrl+F5's next picture, by its number: sent, then awaited.
+    Shot shoot(int n) {
+        sendKey("ctrl+F5");
+        return awaitShot(n);
+    }
+
+    // The key, once the title says what it did.
+    void sendKeyUntil(const std::string& key, const std::string& title) {
+        sendKey(key);
+        ASSERT_FALSE(titleBecomes(title).empty()) << key << ": the title is \"" << this->title() << "\"";
     }
 
     XServer x_;
@@ -501,13 +590,24 @@ TEST_P(ZolWindow, ShowsTheLogoScaledAndLetterboxedAndEndsOnAKey) {
     endsWithTheNoteAndAKey(1000, 750);
 }
 
-// A window laid over the picture and taken away again.
+// A window laid over the picture and taken away again, while the program
+// runs and while the PC is paused.
 TEST_P(ZolWindow, AnUnchangedPictureIsDrawnAgainWhereTheWindowWasCovered) {
     ASSERT_NO_FATAL_FAILURE(launch());
     const ts::RgbImage picture = capturePicture("", 2);
     expectWindowShows(picture, 640, 480);
-    // With no input the picture stays the same and is not presented again,
-    // but a window laid over it and taken away leaves it to be drawn anew.
+    ASSERT_NO_FATAL_FAILURE(coverAndUncover());
+    expectWindowShows(picture, 640, 480);
+    ASSERT_NO_FATAL_FAILURE(sendKeyUntil("Pause", "zol3d - paused after frame "));
+    ASSERT_NO_FATAL_FAILURE(coverAndUncover());
+    expectWindowShows(picture, 640, 480);
+    sendKey("Pause");
+    endsWithTheNoteAndAKey(640, 480);
+}
+
+// With no input the picture stays the same and is not presented again, but
+// a window laid over it and taken away leaves it to be drawn anew.
+void WindowTest::coverAndUncover() {
     int left = 0, top = 0;
     Window child;
     ASSERT_TRUE(XTranslateCoordinates(d_, window_, DefaultRootWindow(d_), 0, 0, &left, &top, &child));
@@ -530,8 +630,6 @@ TEST_P(ZolWindow, AnUnchangedPictureIsDrawnAgainWhereTheWindowWasCovered) {
     ASSERT_TRUE(covered);
     XDestroyWindow(d_, cover);
     XSync(d_, False);
-    expectWindowShows(picture, 640, 480);
-    endsWithTheNoteAndAKey(640, 480);
 }
 
 // Pointer moves in a letterboxed window and a button held.
@@ -597,6 +695,13 @@ TEST_P(ZolWindow, ClosingTheWindowEndsTheProgramAtOnce) {
     expectWindowShows(textScreens(), 640, 480);
     close();
     EXPECT_EQ(waitForExit(), 0) << ts::readText(dir_ + "/err");
+
+    // Paused, the program waits in its key poll: closed, it ends at once.
+    ASSERT_NO_FATAL_FAILURE(launch());
+    ASSERT_NO_FATAL_FAILURE(sendKeyUntil("Pause", "zol3d - paused after frame "));
+    close();
+    EXPECT_EQ(waitForExit(), 0) << ts::readText(dir_ + "/err");
+    EXPECT_EQ(ts::readText(dir_ + "/out"), "") << "the exit sequence ran";
 }
 
 // Keys that put nothing into the BIOS's keyboard buffer (the modifiers and
@@ -844,6 +949,223 @@ TEST_P(ZolWindow, ARecordedSessionReplaysFrameForFrame) {
         << again.out;
 }
 
+// The inside view (F12) beside the picture, which keeps its place: its
+// picture is the capture tool's of the same frame, byte for byte, in both
+// forms, running and paused; paused and stepped five lines, the capture's
+// picture of the frame stopped after five lines (`F stop 5`), which the
+// window shows 1:1 at its right; hidden again, the window is as it was.
+// The session is recorded, so that the capture tool replays its input.
+TEST_P(ZolWindow, TheInsideViewIsTheCapturesPictureOfTheSameMoment) {
+    cwd_ = ts::makeTempDir("inside");
+    const std::string script = cwd_ + "/session.txt";
+    ASSERT_NO_FATAL_FAILURE(launch(-1, {"--record", script, "0.05"}));
+    expectWindowShows(capturePicture("", 2), 640, 480);
+    XWarpPointer(d_, None, window_, 0, 0, 0, 0, 400, 100);
+    XSync(d_, False);
+    sendKey("F12");
+    ASSERT_TRUE(windowBecomes(1280, 1024));
+    const Shot running = shoot(1);
+    ASSERT_NO_FATAL_FAILURE(sendKeyUntil("Pause", "zol3d - paused after frame "));
+    const Shot paused = shoot(2);
+    constexpr int lines = 5;
+    const std::string frame = std::to_string(paused.frame + 1);
+    for (int k = 1; k <= lines; ++k)
+        ASSERT_NO_FATAL_FAILURE(sendKeyUntil(
+            "F10", "zol3d - paused in frame " + frame + " after " + std::to_string(k) + (k == 1 ? " line" : " lines")));
+    const Shot stepped = shoot(3);
+    ASSERT_FALSE(stepped.inside.empty()) << ts::readText(dir_ + "/err");
+    // The window: the picture where it was, the view 1:1 at its top right.
+    expectPlaceShows(stepped.inside, native::Rect{640, 0, 640, 1024});
+    {
+        const ts::RgbImage screen = ts::readPng(stepped.file);
+        ASSERT_TRUE(screen.ok());
+        const Screenshot shot = grab(d_, window_, native::Rect{0, 0, 640, 480});
+        EXPECT_EQ(differingPixels(shot, screen, native::Rect{0, 0, 640, 480}), 0u);
+    }
+    sendKey("F12");  // plane by plane
+    const Shot steppedPlanes = shoot(4);
+    ASSERT_NO_FATAL_FAILURE(sendKeyUntil("F9", "zol3d - paused after frame " + frame));
+    const Shot pausedPlanes = shoot(5);
+    sendKey("Pause");
+    const Shot runningPlanes = shoot(6);
+    sendKey("F12");  // hidden
+    ASSERT_TRUE(windowBecomes(640, 480));
+    sendKey();
+    expectWindowShows(textScreens(), 640, 480);
+    sendKey("Return");
+    ASSERT_EQ(waitForExit(), 0) << ts::readText(dir_ + "/err");
+
+    struct Expected {
+        const char* what;
+        const Shot& shot;
+        const char* form;  // the capture's picture of the form shown
+        int stoppedAfter;  // the capture's stop, or -1
+        int linesSaid;     // what the message says, or -1
+    };
+    const Expected expected[] = {
+        {"running, the logical screen", running, "inside", -1, -1},
+        {"paused, the logical screen", paused, "inside", -1, 84},
+        {"stepped, the logical screen", stepped, "inside", lines, lines},
+        {"stepped, plane by plane", steppedPlanes, "inside-planes", lines, lines},
+        {"paused again, plane by plane", pausedPlanes, "inside-planes", -1, 84},
+        {"running, plane by plane", runningPlanes, "inside-planes", -1, -1},
+    };
+    for (const Expected& e : expected) {
+        SCOPED_TRACE(e.what);
+        ASSERT_GT(e.shot.frame, 0);
+        ASSERT_FALSE(e.shot.inside.empty());
+        EXPECT_EQ(e.shot.lines, e.linesSaid);
+        const std::string more =
+            e.stoppedAfter < 0 ? "" : std::to_string(e.shot.frame) + " stop " + std::to_string(e.stoppedAfter) + "\n";
+        const std::string dir = replay(script, e.shot.frame, more);
+        EXPECT_EQ(ts::readText(numbered(dir, e.form, e.shot.frame)), ts::readText(e.shot.inside));
+        EXPECT_EQ(ts::readText(numbered(dir, "frame", e.shot.frame)), ts::readText(e.shot.file));
+    }
+    EXPECT_EQ(stepped.frame, paused.frame + 1);
+    EXPECT_EQ(steppedPlanes.frame, paused.frame + 1);
+    EXPECT_EQ(pausedPlanes.frame, paused.frame + 1);
+}
+
+// Paused, no frame passes: over a second of pointer moves the picture, the
+// frame and the program's angles stay as they were; the mouse driver has
+// the last place at the next poll, the first frame after the pause (the
+// recording says so). A step of a frame is one frame, two are two.
+TEST_P(ZolWindow, PausedNoFramePassesAndAStepIsOneFrame) {
+    cwd_ = ts::makeTempDir("paused");
+    const std::string script = cwd_ + "/session.txt";
+    ASSERT_NO_FATAL_FAILURE(launch(-1, {"--record", script, "0.05"}));
+    expectWindowShows(capturePicture("", 2), 640, 480);
+    ASSERT_NO_FATAL_FAILURE(sendKeyUntil("Pause", "zol3d - paused after frame "));
+    const Shot before = shoot(1);
+    ASSERT_GT(before.frame, 0) << ts::readText(dir_ + "/err");
+    for (int i = 0; i < 10; ++i) {
+        XWarpPointer(d_, None, window_, 0, 0, 0, 0, 100 + 40 * i, 60 + 36 * i);
+        XSync(d_, False);
+        std::this_thread::sleep_for(100ms);
+    }
+    const Shot after = shoot(2);
+    EXPECT_EQ(after.frame, before.frame);
+    for (int a = 0; a < 3; ++a) EXPECT_EQ(after.angles[a], before.angles[a]);
+    EXPECT_EQ(ts::readText(after.file), ts::readText(before.file));
+    EXPECT_EQ(title(), "zol3d - paused after frame " + std::to_string(before.frame));
+    // Full screen and back while paused: the window answers, no frame passes.
+    sendKey("alt+Return");
+    EXPECT_TRUE(windowBecomes(2048, 1536));
+    sendKey("alt+Return");
+    EXPECT_TRUE(windowBecomes(640, 480));
+    XWarpPointer(d_, None, window_, 0, 0, 0, 0, 460, 384);
+    XSync(d_, False);
+    EXPECT_EQ(title(), "zol3d - paused after frame " + std::to_string(before.frame));
+    ASSERT_NO_FATAL_FAILURE(sendKeyUntil("F9", "zol3d - paused after frame " + std::to_string(before.frame + 1)));
+    const Shot stepped = shoot(3);
+    EXPECT_EQ(stepped.frame, before.frame + 1);
+    EXPECT_NE(stepped.angles[0], before.angles[0]) << "the move turned the logo in the frame after the pause";
+    sendKey("F9");
+    sendKey("F9");
+    EXPECT_FALSE(titleBecomes("zol3d - paused after frame " + std::to_string(before.frame + 3)).empty()) << title();
+    sendKey("Pause");
+    EXPECT_EQ(titleBecomes("zol3d"), "zol3d");
+    endsWithTheNoteAndAKey(640, 480);
+    // The last place, (460, 384) of the window: (460, 160) of the driver's
+    // range, at the poll of the first frame after the pause.
+    const std::string recorded = ts::readText(script);
+    EXPECT_NE(recorded.find("\n" + std::to_string(before.frame + 1) + " mouse 460 160\n"), std::string::npos)
+        << recorded;
+}
+
+// Slow motion: at an eighth of the speed (Ctrl+F11 three times) the program
+// gets through about an eighth of the frames it does in real time, within
+// a wide margin for a loaded machine; Ctrl+F12 three times is real time again.
+TEST_P(ZolWindow, SlowMotionAtAnEighthShowsAboutAnEighthOfTheFrames) {
+    cwd_ = ts::makeTempDir("slow");
+    ASSERT_NO_FATAL_FAILURE(launch());
+    expectWindowShows(capturePicture("", 2), 640, 480);
+    int shots = 0;
+    auto framesPerSecond = [&] {
+        const Shot first = shoot(++shots);
+        const auto t0 = std::chrono::steady_clock::now();
+        std::this_thread::sleep_for(3s);
+        const Shot second = shoot(++shots);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        return (second.frame - first.frame) / seconds;
+    };
+    const double realTime = framesPerSecond();
+    for (const char* speed : {"zol3d - 1/2 speed", "zol3d - 1/4 speed", "zol3d - 1/8 speed"})
+        ASSERT_NO_FATAL_FAILURE(sendKeyUntil("ctrl+F11", speed));
+    const double eighth = framesPerSecond();
+    RecordProperty("framesPerSecond", std::to_string(realTime) + " and " + std::to_string(eighth));
+    EXPECT_GT(eighth, realTime / 16) << realTime << " frames a second in real time";
+    EXPECT_LT(eighth, realTime / 5) << realTime << " frames a second in real time";
+    for (const char* speed : {"zol3d - 1/4 speed", "zol3d - 1/2 speed", "zol3d"})
+        ASSERT_NO_FATAL_FAILURE(sendKeyUntil("ctrl+F12", speed));
+    endsWithTheNoteAndAKey(640, 480);
+}
+
+// A session watched with pauses, steps of a frame, a line and an access,
+// moves while paused, slow motion and the final key typed while paused: the
+// capture tool's replay of its recording has the window's pictures at the
+// same frames (stopped where the window stopped), with the same angles; the
+// window's keys are not in it.
+TEST_P(ZolWindow, ASessionWatchedWithPausesAndStepsReplaysToTheSamePictures) {
+    cwd_ = ts::makeTempDir("watched");
+    const std::string script = cwd_ + "/session.txt";
+    ASSERT_NO_FATAL_FAILURE(launch(-1, {"--record", script, "0.05"}));
+    expectWindowShows(capturePicture("", 2), 640, 480);
+    enum Taken { Running, Paused, InFrame };
+    std::vector<std::pair<Shot, Taken>> shots;
+    auto shot = [&](Taken when) { shots.emplace_back(shoot(static_cast<int>(shots.size()) + 1), when); };
+    auto move = [&](int x, int y) {
+        XWarpPointer(d_, None, window_, 0, 0, 0, 0, x, y);
+        XSync(d_, False);
+        std::this_thread::sleep_for(100ms);
+    };
+    move(200, 100);
+    shot(Running);
+    ASSERT_NO_FATAL_FAILURE(sendKeyUntil("Pause", "zol3d - paused after frame "));
+    move(300, 300);
+    ASSERT_NO_FATAL_FAILURE(sendKeyUntil("F9", "zol3d - paused after frame "));
+    shot(Paused);
+    ASSERT_NO_FATAL_FAILURE(sendKeyUntil("F11", "zol3d - paused in frame "));
+    ASSERT_NO_FATAL_FAILURE(sendKeyUntil("F10", "zol3d - paused in frame "));
+    ASSERT_NO_FATAL_FAILURE(sendKeyUntil("F10", "zol3d - paused in frame "));
+    shot(InFrame);
+    move(500, 400);
+    sendKey("Pause");
+    ASSERT_NO_FATAL_FAILURE(sendKeyUntil("ctrl+F11", "zol3d - 1/2 speed"));
+    move(100, 450);
+    shot(Running);
+    ASSERT_NO_FATAL_FAILURE(sendKeyUntil("ctrl+F12", "zol3d"));
+    sendKey("a");
+    expectWindowShows(textScreens(), 640, 480);
+    ASSERT_NO_FATAL_FAILURE(sendKeyUntil("Pause", "zol3d - paused after frame "));
+    sendKey("Return");
+    int status = 0;
+    EXPECT_FALSE(ts::waitFor(pid_, 300ms, status)) << "the final key ended the program while it was paused";
+    shot(Paused);
+    sendKey("Pause");
+    ASSERT_EQ(waitForExit(), 0) << ts::readText(dir_ + "/err");
+
+    const std::string recorded = ts::readText(script);
+    EXPECT_NE(recorded.find(" key a\n"), std::string::npos) << recorded;
+    EXPECT_NE(recorded.find(" key Enter\n"), std::string::npos) << recorded;
+    EXPECT_EQ(recorded.find(" key F"), std::string::npos) << recorded;
+    for (const auto& [s, when] : shots) {
+        SCOPED_TRACE("frame " + std::to_string(s.frame) + (when == InFrame ? ", in the middle" : ""));
+        ASSERT_GT(s.frame, 0) << ts::readText(dir_ + "/err");
+        EXPECT_EQ(s.lines >= 0, when != Running) << s.lines;
+        if (when == InFrame) {
+            EXPECT_LT(s.lines, 84);
+        }
+        const std::string dir = replay(
+            script, s.frame, when == InFrame ? std::to_string(s.frame) + " stop " + std::to_string(s.lines) + "\n" : "");
+        EXPECT_EQ(ts::readText(numbered(dir, "frame", s.frame)), ts::readText(s.file));
+        const ts::Table table = ts::readTsv(dir + "/frames.tsv");
+        const size_t row = static_cast<size_t>(s.frame - 1);
+        ASSERT_LT(row, table.rows.size());
+        for (int a = 0; a < 3; ++a) EXPECT_EQ(table.cell(row, "angle" + std::to_string(a)), s.angles[a]);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Presents, ZolWindow, testing::ValuesIn(presentPaths), pathName);
 
 // A screen wider than 4:3, so that the full-screen picture has bars.
@@ -861,6 +1183,37 @@ TEST_P(ZolWindowOnAWideScreen, FillsTheScreenWithThePictureLetterboxed) {
     ASSERT_NO_FATAL_FAILURE(launch(-1, {"--fullscreen", "0.05"}));
     expectWindowShows(capturePicture("", 2), 1600, 900);
     endsWithTheNoteAndAKey(1600, 900);
+}
+
+// A screen too low for the inside view 1:1 (900 rows): --inside opens the
+// window with room for it at half size, the picture at the window's left as
+// in a window of 640 x 480 of its own, the view the capture tool's picture
+// scaled down by nearest neighbour.
+TEST_P(ZolWindowOnAWideScreen, TheInsideViewAtHalfSizeWhereTheScreenIsTooLow) {
+    cwd_ = ts::makeTempDir("half");
+    ASSERT_NO_FATAL_FAILURE(launch(-1, {"--inside", "0.05"}));
+    ASSERT_TRUE(windowBecomes(960, 512));
+    ASSERT_NO_FATAL_FAILURE(sendKeyUntil("Pause", "zol3d - paused after frame "));
+    const Shot shot = shoot(1);
+    ASSERT_FALSE(shot.inside.empty()) << ts::readText(dir_ + "/err");
+    for (const auto& [file, place] : {std::pair{shot.inside, native::Rect{640, 0, 320, 512}},
+                                      std::pair{shot.file, native::Rect{0, 0, 640, 480}}}) {
+        SCOPED_TRACE(file);
+        const ts::RgbImage picture = ts::readPng(file);
+        ASSERT_TRUE(picture.ok());
+        size_t differing = 0;
+        EXPECT_TRUE(ts::waitUntil(
+            [&] {
+                differing = differingPixels(grab(d_, window_, place), picture, place);
+                return differing == 0;
+            },
+            ts::Seconds(20)))
+            << differing << " pixels differed last";
+    }
+    sendKey("Pause");
+    sendKey();
+    sendKey("Return");
+    EXPECT_EQ(waitForExit(), 0) << ts::readText(dir_ + "/err");
 }
 
 INSTANTIATE_TEST_SUITE_P(Presents, ZolWindowOnAWideScreen, testing::ValuesIn(presentPaths), pathName);

@@ -274,10 +274,11 @@ function sameInside(run, want, what) {
 // The counts of the picture's words: {frame, "lines drawn", "port writes", ...}.
 function countsOf(words) {
   const counts = {};
-  for (const line of words.split("\n").slice(0, 6)) {
-    const [, name, value] = /^(.*?) (\d+)$/.exec(line);
-    counts[name] = Number(value);
+  for (const line of words.split("\n")) {
+    const found = /^(frame|lines drawn|port writes|stores|fills|retraces waited) (\d+)$/.exec(line);
+    if (found) counts[found[1]] = Number(found[2]);
   }
+  assert.equal(Object.keys(counts).length, 6, words);
   return counts;
 }
 

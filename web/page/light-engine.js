@@ -87,14 +87,7 @@ class LightSession {
     const began = performance.now();
     const screen = this.runAndScan();
     this.busyMs += performance.now() - began;
-    if (screen) {
-      if (!this.image || this.image.width !== screen.width || this.image.height !== screen.height) {
-        this.image = new ImageData(screen.width, screen.height);
-        this.on.frameSize(screen.width, screen.height);
-      }
-      this.image.data.set(screen.rgba);
-      this.on.frame(this.image);
-    }
+    if (screen) this.show(screen);
     // Timers are whole milliseconds: one that came early would only be set
     // again.
     const due = this.run.msUntilDue();
@@ -111,6 +104,28 @@ class LightSession {
       this.on.failed(error);
       return null;
     }
+  }
+
+  // The one place where a picture of the screen is taken and drawn: the
+  // last retrace's, as scan() gives it, copied out of the module's memory
+  // (which the program's next run writes over). Only the box of the pixels
+  // that changed since the picture before is drawn again: the canvas holds
+  // that picture everywhere else. The turning logo changes a tenth of the
+  // screen or so, and the browser composites only what was drawn.
+  show(screen) {
+    const { width, height } = screen;
+    const next = new Uint32Array(screen.rgba.buffer, screen.rgba.byteOffset, width * height);
+    let box = { x: 0, y: 0, width, height };
+    if (!this.image || this.image.width !== width || this.image.height !== height) {
+      this.image = new ImageData(width, height);
+      this.pixels = new Uint32Array(this.image.data.buffer);
+      this.on.frameSize(width, height);
+    } else {
+      box = changedBox(this.pixels, next, width, height);
+      if (!box) return;
+    }
+    this.pixels.set(next.subarray(box.y * width, (box.y + box.height) * width), box.y * width);
+    this.on.frame(this.image, box);
   }
 
   // The driver's 640 x 200 over the picture, as the window maps its
@@ -159,4 +174,36 @@ class LightSession {
     clearTimeout(this.timer);
     this.timer = 0;
   }
+}
+
+// The smallest box (x, y, width, height) that holds every pixel in which
+// two pictures of the same size differ; null when they are the same. The
+// first and the last pixels that differ give its top and bottom rows; each
+// row between them is looked at only outside the box found so far.
+function changedBox(last, next, width, height) {
+  const count = width * height;
+  let first = 0;
+  while (first < count && last[first] === next[first]) ++first;
+  if (first === count) return null;
+  let end = count - 1;
+  while (last[end] === next[end]) --end;
+  const top = Math.floor(first / width);
+  const bottom = Math.floor(end / width);
+  let left = Math.min(first - top * width, end - bottom * width);
+  let right = Math.max(first - top * width, end - bottom * width);
+  for (let row = top * width; row <= bottom * width; row += width) {
+    for (let i = row, stop = row + left; i < stop; ++i) {
+      if (last[i] !== next[i]) {
+        left = i - row;
+        break;
+      }
+    }
+    for (let i = row + width - 1, stop = row + right; i > stop; --i) {
+      if (last[i] !== next[i]) {
+        right = i - row;
+        break;
+      }
+    }
+  }
+  return { x: left, y: top, width: right - left + 1, height: bottom - top + 1 };
 }

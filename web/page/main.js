@@ -13,10 +13,11 @@
 // buttons (button(dosButton, down)), the keys (key(code, pressed)), End's
 // key (pressEnd()), and pause(), resume(), exit(); begin(), where it has
 // one, starts its program; onConsole(fn) hands its console's text to
-// another listener too. `on` takes frameSize(w, h), frame(image) with an
-// ImageData, mode(mode) for a BIOS mode set, consoleText(text) for the
-// console's text as it comes, ended() when the program is over,
-// failed(error) when the engine stopped.
+// another listener too. `on` takes frameSize(w, h), frame(image, box) with
+// an ImageData and, where only a part of it changed since the frame before,
+// the box of that part ({x, y, width, height}), mode(mode) for a BIOS mode
+// set, consoleText(text) for the console's text as it comes, ended() when
+// the program is over, failed(error) when the engine stopped.
 import { light } from "./light-engine.js";
 import { dosbox } from "./dosbox-engine.js";
 import { createInput } from "./input.js";
@@ -69,7 +70,7 @@ async function start(step, chosen) {
   let next;
   const on = {
     frameSize: (width, height) => next === session && resize(width, height),
-    frame: (image) => next === session && draw(image),
+    frame: (image, box) => next === session && draw(image, box),
     mode: (mode) => next === session && state.modeSet(mode),
     consoleText: (text) => next === session && state.consoleText(text),
     ended: () => next === session && state.set("over"),
@@ -108,8 +109,10 @@ function resize(width, height) {
   if (canvas.height !== height) canvas.height = height;
 }
 
-function draw(image) {
-  context.putImageData(image, 0, 0);
+// The image, or the box of it that changed since the one before.
+function draw(image, box) {
+  if (box) context.putImageData(image, 0, 0, box.x, box.y, box.width, box.height);
+  else context.putImageData(image, 0, 0);
   const size = image.width + "x" + image.height;
   if (!sizesSeen.has(size)) {
     sizesSeen.add(size);
