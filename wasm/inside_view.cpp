@@ -18,6 +18,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,6 +27,7 @@
 #include "inside/frame_watch.h"
 #include "inside/inside.h"
 #include "inside/line_probe.h"
+#include "inside/live_picture.h"
 #include "inside/picture_parts.h"
 #include "native/script/frame_numbering.h"
 #include "wasm/exports.h"
@@ -66,7 +69,9 @@ struct Stamp {
     bool operator==(const Stamp&) const = default;
 };
 std::optional<Stamp> drawnAt;
+std::unique_ptr<inside::LivePicture> live;  // while shown: it keeps a copy of video memory
 std::vector<uint32_t> pixels;
+std::vector<int32_t> areas;
 std::string words;
 
 Stamp stampNow(const emu::Machine& m) {
@@ -121,16 +126,21 @@ void beginFrame(emu::Machine& m, int f) {
     m.clearLog();
 }
 
+// Shown (again, or in another form), the next picture is drawn whole.
 void showOn(emu::Machine& m) {
-    if (shownForm != 0 && !watch) {
-        m.logging = true;
-        m.clearLog();
-        watch.emplace(m, frame);
-    } else if (shownForm == 0 && watch) {
+    if (shownForm != 0) {
+        if (!watch) {
+            m.logging = true;
+            m.clearLog();
+            watch.emplace(m, frame);
+        }
+        live = std::make_unique<inside::LivePicture>();
+    } else if (watch) {
         watch.reset();
         m.logging = false;
         m.clearLog();
         m.log.shrink_to_fit();
+        live.reset();
         std::vector<uint32_t>().swap(pixels);
     }
     drawnAt.reset();
@@ -177,23 +187,52 @@ ZOL_EXPORT(zol_inside_show) void zolInsideShow(int form) {
     if (running) showOn(emu::machine());
 }
 
+namespace {
+
+// The picture's pixels of `area`, in RGBA.
+void copyArea(const emu::RgbImage& image, const inside::Area& area) {
+    for (int y = area.y; y < area.y + area.h; ++y) {
+        const size_t row = static_cast<size_t>(y) * image.width;
+        const auto* from = reinterpret_cast<const unsigned char*>(&image.pixels[row + area.x]);
+        uint32_t* to = &pixels[row + area.x];
+        int n = area.w;
+        // Four pixels at a time: three words of RGB bytes, four of RGBA.
+        for (; n >= 4; n -= 4, from += 12, to += 4) {
+            uint32_t w[3];
+            std::memcpy(w, from, sizeof w);
+            to[0] = 0xFF000000u | (w[0] & 0xFFFFFFu);
+            to[1] = 0xFF000000u | w[0] >> 24 | (w[1] & 0xFFFFu) << 8;
+            to[2] = 0xFF000000u | w[1] >> 16 | (w[2] & 0xFFu) << 16;
+            to[3] = 0xFF000000u | w[2] >> 8;
+        }
+        for (; n > 0; --n, from += 3, ++to) to[0] = 0xFF000000u | uint32_t{from[2]} << 16 | uint32_t{from[1]} << 8 | from[0];
+    }
+}
+
+}  // namespace
+
 // 1 when zol_inside_pixels holds a new picture of the moment the program is
-// at; 0 when the view is hidden or nothing changed since the last one.
+// at, drawn again where it changed: zol_inside_area_count areas (which may
+// overlap) of four numbers at zol_inside_areas, x, y, width and height; 0
+// when the view is hidden or nothing changed since the last one.
 ZOL_EXPORT(zol_inside_draw) int zolInsideDraw() {
     const emu::Machine& m = emu::machine();
     if (!watch) return 0;
     const Stamp now = stampNow(m);
     if (drawnAt && *drawnAt == now) return 0;
-    const emu::RgbImage image = watch->picture(m, memoryForm());
-    pixels.resize(image.pixels.size());
-    for (size_t i = 0; i < pixels.size(); ++i) {
-        const emu::Rgb c = image.pixels[i];
-        pixels[i] = 0xFF000000u | uint32_t{c.b} << 16 | uint32_t{c.g} << 8 | c.r;
-    }
     drawnAt = now;
-    return 1;
+    const emu::RgbImage& image = live->update(m, memoryForm(), watch->moment(m));
+    pixels.resize(image.pixels.size());
+    areas.clear();
+    for (const inside::Area& area : live->changed()) {
+        copyArea(image, area);
+        areas.insert(areas.end(), {area.x, area.y, area.w, area.h});
+    }
+    return areas.empty() ? 0 : 1;
 }
 
+ZOL_EXPORT(zol_inside_areas) const int32_t* zolInsideAreas() { return areas.data(); }
+ZOL_EXPORT(zol_inside_area_count) int zolInsideAreaCount() { return static_cast<int>(areas.size() / 4); }
 ZOL_EXPORT(zol_inside_pixels) const uint32_t* zolInsidePixels() { return pixels.data(); }
 ZOL_EXPORT(zol_inside_width) int zolInsideWidth() { return inside::width; }
 ZOL_EXPORT(zol_inside_height) int zolInsideHeight() { return inside::height; }

@@ -305,16 +305,23 @@
       if (!this.ended) this.exports.zol_inside_show(insideForms[form] || 0);
     }
 
-    // The inside picture of where the program is, {width, height, rgba}
-    // (rgba a view into the module's memory, valid until the program runs
-    // again), when it changed since the last; null when it did not, or the
-    // view is hidden.
+    // The inside picture of where the program is, {width, height, rgba,
+    // areas} (rgba a view into the module's memory, valid until the program
+    // runs again; areas, each {x, y, width, height}, where it was drawn
+    // again, the rest as it was), when it changed since the last; null when
+    // it did not, or the view is hidden.
     insidePicture() {
       if (this.ended || !this.exports.zol_inside_draw()) return null;
       const width = this.exports.zol_inside_width();
       const height = this.exports.zol_inside_height();
       const at = this.exports.zol_inside_pixels();
-      return { width, height, rgba: new Uint8ClampedArray(this.exports.memory.buffer, at, width * height * 4) };
+      const count = this.exports.zol_inside_area_count();
+      const numbers = new Int32Array(this.exports.memory.buffer, this.exports.zol_inside_areas(), 4 * count);
+      const areas = [];
+      for (let i = 0; i < numbers.length; i += 4) {
+        areas.push({ x: numbers[i], y: numbers[i + 1], width: numbers[i + 2], height: numbers[i + 3] });
+      }
+      return { width, height, rgba: new Uint8ClampedArray(this.exports.memory.buffer, at, width * height * 4), areas };
     }
 
     // The inside picture's words, a line each: the frame's counts, the
