@@ -4,7 +4,9 @@
 // page). What the page fetches and when, its pictures against
 // zol3d-capture's (and so the two engines' against each other), the
 // pointer, the buttons, the keys, the step field, touch on a phone, the
-// exit sequence's text screen and the state line. Each test starts its own
+// exit sequence's text screen, the state line, and the light engine's
+// inside view paused and stepped by mouse and by touch against
+// zol3d-capture --inside's pictures. Each test starts its own
 // server and browser (with a fresh profile) and ends them.
 "use strict";
 
@@ -762,5 +764,143 @@ for (const engine of engines) {
       },
       zoomed,
     );
+  });
+}
+
+// The inside picture's canvas against RGB pictures of 640 x 1024 (base64),
+// in the page: the number of pixels that differ.
+function insideAgainst(wanted) {
+  const canvas = document.getElementById("inside-picture");
+  const pixels = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data;
+  const bytes = Uint8Array.from(atob(wanted.rgb), (c) => c.charCodeAt(0));
+  if (canvas.width !== wanted.width || canvas.height !== wanted.height) return { count: -1, text: `${canvas.width} x ${canvas.height}` };
+  let count = 0;
+  for (let i = 0, j = 0; i < bytes.length; i += 3, j += 4) {
+    if (pixels[j] !== bytes[i] || pixels[j + 1] !== bytes[i + 1] || pixels[j + 2] !== bytes[i + 2]) ++count;
+  }
+  return { count, text: `${count} pixels differ` };
+}
+
+async function sameInside(page, picture, what) {
+  const wanted = { width: picture.width, height: picture.height, rgb: picture.rgb.toString("base64") };
+  const d = await page.evaluate(insideAgainst, wanted);
+  assert.equal(d.count, 0, `${what}: ${d.text}`);
+}
+
+// What a pause must keep as it is: the program's frame and clock, both
+// canvases.
+function heldState() {
+  const run = window.zol3dPage.session.run;
+  const digest = (id) => {
+    const canvas = document.getElementById(id);
+    const data = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data;
+    let h = 0;
+    for (let i = 0; i < data.length; ++i) h = (Math.imul(h, 31) + data[i]) | 0;
+    return h;
+  };
+  return { frame: run.frame, clock: run.clockNs(), dos: digest("dos"), inside: digest("inside-picture") };
+}
+
+// The mouse driver's position the page gave the program last.
+function driverPlace() {
+  const place = window.zol3dPage.session.place;
+  return [Math.min(639, Math.floor(place[0] * 640)), Math.min(199, Math.floor(place[1] * 200))];
+}
+
+for (const [device, by] of [["desktop", "mouse"], ["phone", "touch"]]) {
+  test(`the inside view by ${by}: paused, a move changes nothing until the resume; Step frame a frame and Step line a line at a time, both forms as the capture's`, async () => {
+    const turned = (await support.capture("0.05", 4, "1 mouse 320 100\n3 mouse 500 150\n", [4]))[0].levels;
+    await withPage("?inside=screen", async (page) => {
+      await awaitPicture(page, await support.stillLogo("0.05"), "the logo at rest");
+      const touch = by === "touch" ? await touchscreen(page) : null;
+      // A tap where the control is on the screen (the page scrolls on a phone).
+      const press = async (selector) => {
+        if (!touch) return page.click(selector);
+        await page.locator(selector).scrollIntoViewIfNeeded();
+        await touch.tap(...(await centreOf(page, selector)));
+      };
+      // Shown from the start by the address; every control thumb-sized, on the page's width.
+      assert.equal(await page.getAttribute("#inside-toggle", "aria-expanded"), "true");
+      for (const id of ["#inside-toggle", "#inside-pause", "#inside-step-frame", "#inside-step-line", "#inside-step-access", "#inside-form", "#inside-speed"]) {
+        const b = await page.locator(id).boundingBox();
+        assert.ok(b && b.width >= 48 && b.height >= 48, `${id} is ${JSON.stringify(b)}`);
+        assert.ok(b.x >= 0 && b.x + b.width <= page.viewportSize().width, `${id} within the page's width`);
+      }
+      assert.equal(await page.locator("#inside-picture").isVisible(), true);
+
+      // Paused, a move of the pointer over the picture changes nothing, the
+      // run's clock stands; after the resume the program takes it.
+      await press("#inside-pause");
+      assert.equal(await page.getAttribute("#inside-pause", "aria-pressed"), "true");
+      await support.waitFor(async () => (await page.textContent("#inside-summary")).startsWith("Paused in frame "), "the paused words");
+      const paused = await page.evaluate(heldState);
+      await page.locator("#dos").scrollIntoViewIfNeeded();
+      const box = await canvasBox(page);
+      if (touch) {
+        await touch.down(1, ...box.at(0.8, 0.8));
+        await touch.lift();
+      } else {
+        await page.mouse.move(...box.at(0.8, 0.8));
+      }
+      const movedAt = await page.evaluate(() => performance.now());
+      await page.waitForFunction((t) => performance.now() > t + 300, movedAt);
+      assert.deepEqual(await page.evaluate(heldState), paused, "nothing moves while paused");
+      const [x, y] = await page.evaluate(driverPlace);
+      assert.ok(x > 320 && y > 100, `the move reached the driver's place: ${x}, ${y}`);
+      // Its first poll after the pause is the next frame's.
+      const moveFrame = paused.frame + 1;
+      await press("#inside-pause");
+      assert.equal(await page.getAttribute("#inside-pause", "aria-pressed"), "false");
+      await awaitPicture(page, turned, "the logo turned once the program goes on");
+
+      // Step frame twice: each a frame, the capture's; then the planes.
+      await press("#inside-step-frame");
+      const first = await page.evaluate(() => window.zol3dPage.session.run.frame);
+      const script = `${moveFrame} mouse ${x} ${y}\n`;
+      const want = await support.captureInside("0.05", first + 1, script, [first, first + 1]);
+      await sameInside(page, want.pictures.get(first).screen, `frame ${first}`);
+      await press("#inside-step-frame");
+      assert.equal(await page.evaluate(() => window.zol3dPage.session.run.frame), first + 1, "one frame a step");
+      await sameInside(page, want.pictures.get(first + 1).screen, `frame ${first + 1}`);
+      assert.match(await page.textContent("#inside-summary"), new RegExp(`^Paused in frame ${first + 1}: 84 lines drawn, `));
+      await page.selectOption("#inside-form", "planes");
+      await support.waitFor(async () => (await page.evaluate(insideAgainst, {
+        width: 640, height: 1024, rgb: want.pictures.get(first + 1).planes.rgb.toString("base64"),
+      })).count === 0 || { ok: false }, "the planes of the same moment");
+
+      // Step line five times: the capture's stop after five lines.
+      const lines = 5;
+      for (let k = 0; k < lines; ++k) await press("#inside-step-line");
+      const stopped = await support.captureInside("0.05", first + 4, script + `${first + 2} stop ${lines}\n`, [first + 2]);
+      await sameInside(page, stopped.pictures.get(first + 2).planes, `frame ${first + 2} after ${lines} lines, planes`);
+      await page.selectOption("#inside-form", "screen");
+      await support.waitFor(async () => (await page.evaluate(insideAgainst, {
+        width: 640, height: 1024, rgb: stopped.pictures.get(first + 2).screen.rgb.toString("base64"),
+      })).count === 0 || { ok: false }, "the logical screen of the same moment");
+      assert.match(await page.textContent("#inside-summary"),
+        new RegExp(`^Paused in frame ${first + 2}: 5 lines drawn, \\d+ port writes, \\d+ stores, 1 fill, 0 retraces waited\\.$`));
+      assert.match(await page.textContent("#inside-words"),
+        new RegExp(`^VIDEO MEMORY as the logical screen\nframe ${first + 2}\nlines drawn 5\n[^]*\nACCESSES, newest last\n[^]*\nstore byte at [^\n]+\n$`));
+
+      // Resumed, it runs on from there.
+      await press("#inside-pause");
+      await support.waitFor(async () => (await page.evaluate(() => window.zol3dPage.session.run.frame)) > first + 10, "frames after the resume");
+      await awaitPicture(page, turned, "the turned logo, running");
+      if (touch) return;
+
+      // By keyboard: the buttons take Enter and Space, and no key reaches DOS.
+      await page.focus("#inside-step-frame");
+      await page.keyboard.press("Enter");
+      await page.keyboard.press("Space");
+      assert.equal(await page.getAttribute("#inside-pause", "aria-pressed"), "true");
+      assert.equal(await page.evaluate(() => window.zol3dPage.phase), "running");
+      // On DOSBox the control says whose view it is.
+      await page.selectOption("#engine", "dosbox");
+      await support.waitFor(async () => (await sessionCount(page)) === 2, "a session on DOSBox");
+      assert.equal(await page.locator("#inside-toggle").isDisabled(), true);
+      assert.match(await page.textContent("#inside-note"), /light engine's/);
+      assert.equal(await page.locator("#inside-note").isVisible(), true);
+      assert.equal(await page.locator("#inside").isVisible(), false);
+    }, support.devices[device]);
   });
 }

@@ -6,6 +6,10 @@
 // fields and its session's calls are those main.js describes.
 import { pcKeys } from "./keys.js";
 
+// While the program runs, the inside view's picture is drawn again at most
+// this often (it is drawn at once after a pause or a step).
+const insideEveryMs = 100;
+
 export const light = {
   name: "zol3d's emulated PC",
   // The program starts with the session and its end is the session's:
@@ -59,6 +63,14 @@ class LightSession {
     this.live = true;
     // The time spent in the program and its screen, in ms.
     this.busyMs = 0;
+    // Who holds the run paused ("page" while the page is hidden, "visitor"
+    // by the inside view's Pause and steps).
+    this.pausers = new Set();
+    // The inside view: its form (null: hidden), its listeners, its picture.
+    this.insideForm = null;
+    this.insideListeners = [];
+    this.insideImage = null;
+    this.insideDrawnAt = -Infinity;
     this.step = this.step.bind(this);
   }
 
@@ -88,6 +100,7 @@ class LightSession {
     const screen = this.runAndScan();
     this.busyMs += performance.now() - began;
     if (screen) this.show(screen);
+    if (this.insideForm) this.drawInside(true);
     // Timers are whole milliseconds: one that came early would only be set
     // again.
     const due = this.run.msUntilDue();
@@ -158,15 +171,100 @@ class LightSession {
     this.key("Escape", false);
   }
 
-  pause() {
+  pause(who = "page") {
+    this.holdRun(who);
+    if (who === "visitor") this.drawInside();
+  }
+
+  // The run paused by `who`, its timer stopped.
+  holdRun(who) {
+    this.pausers.add(who);
     this.run.pause();
     clearTimeout(this.timer);
     this.timer = 0;
   }
 
-  resume() {
+  resume(who = "page") {
+    this.pausers.delete(who);
+    if (this.pausers.size > 0) return;
     this.run.resume();
     this.begin();
+  }
+
+  // ---- The inside view (inside.js), pauses and steps.
+
+  // The inside view shown ("screen", "planes") or hidden (null); its
+  // picture drawn at once.
+  showInside(form) {
+    this.insideForm = form;
+    this.run.showInside(form);
+    this.insideDrawnAt = -Infinity;
+    this.drawInside();
+  }
+
+  // fn(image, areas) with each new inside picture, an ImageData of 640 x
+  // 1024 that changed in the areas ({x, y, width, height}) only.
+  onInside(fn) {
+    this.insideListeners.push(fn);
+  }
+
+  insideWords() {
+    return this.run.insideWords();
+  }
+
+  // The inside picture when it changed; while the program runs, at most
+  // every insideEveryMs. Its drawing in the module is the engine's own time.
+  drawInside(running = false) {
+    if (!this.insideForm || !this.live) return;
+    const began = performance.now();
+    if (running && began - this.insideDrawnAt < insideEveryMs) return;
+    const picture = this.run.insidePicture();
+    this.busyMs += performance.now() - began;
+    if (!picture) return;
+    this.insideDrawnAt = began;
+    const { width, height, rgba, areas } = picture;
+    if (!this.insideImage) {
+      this.insideImage = new ImageData(width, height);
+      this.insidePixels = new Uint32Array(this.insideImage.data.buffer);
+    }
+    const from = new Uint32Array(rgba.buffer, rgba.byteOffset, width * height);
+    for (const a of areas) {
+      for (let y = a.y, at = a.y * width + a.x; y < a.y + a.height; ++y, at += width) {
+        this.insidePixels.set(from.subarray(at, at + a.width), at);
+      }
+    }
+    for (const fn of this.insideListeners) fn(this.insideImage, areas);
+  }
+
+  // Paused by `who` ("page" while the page is hidden, "visitor" by Pause):
+  // the program runs only while nobody holds it.
+  pausedBy(who) {
+    return this.pausers.has(who);
+  }
+
+  // A step ("frame", "line", "access"): paused by the visitor, the program
+  // run to the step's end and held there, the screen and the inside view
+  // drawn as they are then.
+  stepBy(kind) {
+    if (!this.live) return;
+    this.holdRun("visitor");
+    const began = performance.now();
+    let screen = null;
+    try {
+      this.run.step(kind);
+      screen = this.run.scan();
+    } catch (error) {
+      this.live = false;
+      this.on.failed(error);
+    }
+    this.busyMs += performance.now() - began;
+    if (screen) this.show(screen);
+    this.drawInside();
+  }
+
+  // The emulated PC at 1/n of real time.
+  speed(n) {
+    if (this.live) this.run.speed(n);
   }
 
   async exit() {

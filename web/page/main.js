@@ -2,8 +2,8 @@
 // the canvas and taking the pointer, the buttons and the keys: "light" (the
 // default, light-engine.js) and "dosbox" (dosbox-engine.js). Both pause
 // while the page is hidden. This file ties the engines to the canvas, the
-// input (input.js), the controls (controls.js) and the state line
-// (state-line.js).
+// input (input.js), the controls (controls.js), the state line
+// (state-line.js) and the light engine's inside view (inside.js).
 //
 // Each engine: its name as the page says it, whether the program runs at a
 // DOS prompt (prompt), where the mouse driver's reset puts the pointer
@@ -23,6 +23,7 @@ import { dosbox } from "./dosbox-engine.js";
 import { createInput } from "./input.js";
 import { createControls } from "./controls.js";
 import { StateLine } from "./state-line.js";
+import { createInside } from "./inside.js";
 
 const engines = { light, dosbox };
 const canvas = document.getElementById("dos");
@@ -49,11 +50,15 @@ const page = {
 };
 const input = createInput(canvas, page);
 const controls = createControls({ canvas, engines, start, input, page, deviceChanged: () => state.show() });
+const inside = createInside();
 const state = new StateLine(document.getElementById("state"), light, {
   touchDevice: controls.touchDevice,
   releaseButtons: input.releaseButtons,
   programStarted: input.forgetPlace,
-  shown: controls.enableFor,
+  shown: (phase) => {
+    controls.enableFor(phase);
+    inside.enableFor(phase);
+  },
 });
 
 // Each start ends the session before it; a start overtaken by a later one
@@ -66,6 +71,7 @@ async function start(step, chosen) {
   if (old) await Promise.resolve(old.exit()).catch(() => {});
   engine = chosen;
   controls.say("");
+  inside.engineChosen(chosen === "light");
   state.begin(step, engines[chosen]);
   let next;
   const on = {
@@ -94,6 +100,7 @@ async function start(step, chosen) {
     return;
   }
   session = next;
+  inside.sessionStarted(session, chosen === "light");
   performance.mark("zol3d emulator ready");
   // For whoever wants the new session from its start on (its console text,
   // say): sent before the events still to come.
