@@ -2,11 +2,10 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdarg>
-#include <cstdio>
 
 #include "inside/picture_parts.h"
 #include "inside/text.h"
+#include "inside/words.h"
 #include "platform/vga_registers.h"
 
 namespace inside {
@@ -23,26 +22,6 @@ constexpr int memoryTop = glyphHeight;          // under the memory's heading
 constexpr int memoryHeight = 736;               // the memory shown: all of it in the 256-colour mode
 constexpr int planeGap = 8;                     // between the planes side by side
 constexpr int registersLeft = 456;              // the column right of the memory
-
-std::string format(const char* f, ...) __attribute__((format(printf, 1, 2)));
-std::string format(const char* f, ...) {
-    char text[256];
-    va_list args;
-    va_start(args, f);
-    std::vsnprintf(text, sizeof text, f, args);
-    va_end(args);
-    return text;
-}
-
-std::string planesOf(uint8_t mask) {
-    mask &= allPlanes;
-    if (mask == 0) return "no plane";
-    if (mask == allPlanes) return "planes 0-3";
-    std::string list;
-    for (int p = 0; p < 4; ++p)
-        if (mask & (1 << p)) list += (list.empty() ? "" : ", ") + std::to_string(p);
-    return (list.size() == 1 ? "plane " : "planes ") + list;
-}
 
 // The DAC entries that some byte of video memory holds, with their levels:
 // "00h 0" for a grey, "10h 63 0 21" for another colour.
@@ -76,7 +55,7 @@ std::vector<std::string> registerLines(const emu::Machine& m, const Moment& mome
     for (std::string line : {std::string("CRTC"), format(" start address %04Xh", start),
                              format(" shown from %04Xh", unsigned{m.latchedStartAddress}),
                              format(" Offset %02Xh: %u bytes", unsigned{offset}, offset * 2u), std::string("Sequencer"),
-                             format(" Map Mask %02Xh", unsigned{mapMask}), "  (" + planesOf(mapMask) + ")",
+                             format(" Map Mask %02Xh", unsigned{mapMask}), "  (" + planeList(mapMask) + ")",
                              std::string("Graphics Read Map"), std::string(" not modelled")})
         lines.push_back(line);
     if (m.textMode) {

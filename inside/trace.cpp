@@ -1,8 +1,8 @@
 #include "inside/trace.h"
 
-#include <cstdarg>
 
 #include "driver/driver.h"
+#include "inside/words.h"
 #include "platform/emu/bios_video.h"
 #include "platform/emu/vga_ports.h"
 #include "platform/vga_registers.h"
@@ -17,16 +17,6 @@ using emu::vga::Reached;
 
 namespace {
 
-std::string format(const char* f, ...) __attribute__((format(printf, 1, 2)));
-std::string format(const char* f, ...) {
-    char text[256];
-    va_list args;
-    va_start(args, f);
-    std::vsnprintf(text, sizeof text, f, args);
-    va_end(args);
-    return text;
-}
-
 // "02h Map Mask", or "05h" for a register without a name (vga_registers.h).
 template <size_t N>
 std::string named(const RegisterName (&names)[N], uint8_t index) {
@@ -39,19 +29,6 @@ std::string named(const RegisterName (&names)[N], uint8_t index) {
 template <size_t N>
 std::string chosen(const RegisterName (&names)[N], uint8_t written, uint8_t index) {
     return written == index ? named(names, index) : format("%02Xh: ", written) + named(names, index);
-}
-
-std::string planes(uint8_t mask) {
-    mask &= allPlanes;
-    if (mask == 0) return "no plane";
-    if (mask == allPlanes) return "planes 0-3";
-    std::string list;
-    int count = 0;
-    for (int p = 0; p < 4; ++p) {
-        if (!(mask & (1 << p))) continue;
-        list += (count++ ? ", " : "") + std::to_string(p);
-    }
-    return (count == 1 ? "plane " : "planes ") + list;
 }
 
 std::string inputStatus(uint8_t v) {
@@ -90,7 +67,7 @@ std::string TraceDecoder::sequencerSetting(uint8_t written, uint8_t index, uint8
         else if (!(value & 0x02)) text += " (synchronous reset)";
         else text += " (asynchronous reset)";
         break;
-    case seqMapMask: text += " (" + planes(value) + ")"; break;
+    case seqMapMask: text += " (" + planeList(value) + ")"; break;
     case seqMemoryMode:
         text += format(" (chain-4 %s, odd/even %s, %s memory)", value & memoryModeChain4 ? "on" : "off",
                        value & memoryModeOddEvenOff ? "off" : "on",
@@ -236,7 +213,7 @@ std::string TraceDecoder::store(const Event& e, const PageLayout& layout, unsign
 
     const uint64_t bytes = uint64_t{size} * count;
     if (bytes == 0) return text + " (nothing stored)";
-    if (bytes > 65536) return text + format(": the whole window, wrapping at FFFFh (%s)", planes(mapMask).c_str());
+    if (bytes > 65536) return text + format(": the whole window, wrapping at FFFFh (%s)", planeList(mapMask).c_str());
     const uint32_t first = e.address;
     const uint32_t last = first + static_cast<uint32_t>(bytes) - 1;  // may pass FFFFh
     if (fill) text += format(" to %04Xh", last & 0xFFFFu);
@@ -244,7 +221,7 @@ std::string TraceDecoder::store(const Event& e, const PageLayout& layout, unsign
     // Where in the pages: page, row and pixel columns of the first and the
     // last byte.
     const unsigned bpl = layout.bytesPerLine;
-    if (bpl == 0 || last > 0xFFFF) return text + " (" + planes(mapMask) + ")";
+    if (bpl == 0 || last > 0xFFFF) return text + " (" + planeList(mapMask) + ")";
     struct Place {
         int page;  // -1: after the pages
         unsigned row, column;
@@ -292,7 +269,7 @@ std::string TraceDecoder::store(const Event& e, const PageLayout& layout, unsign
     } else {
         text += ": " + where(a) + " to " + where(b);
     }
-    return text + " (" + planes(mapMask) + ")";
+    return text + " (" + planeList(mapMask) + ")";
 }
 
 namespace {
