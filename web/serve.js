@@ -142,6 +142,28 @@ function requestedPath(target) {
   return { segments, directory: segments.length === 0 || decoded.endsWith("/") };
 }
 
+// The Range header as the range code of @fastify/send should read it for a
+// file of size bytes. In HTTP a suffix range (bytes=-N) longer than the
+// file selects the whole file (RFC 9110, 14.1.2), but the package takes it
+// as starting before the first byte and, were it the only range, answers
+// 416. Each such range is given the file's length instead; of an empty file,
+// which has no byte a range could name, the whole file (nothing) goes, as a
+// 200 without the header. Anything else is left as it came, a range past
+// the end included (416).
+function fittedRange(header, size) {
+  if (typeof header !== "string" || !/^ *bytes=/.test(header)) return header;
+  const equals = header.indexOf("=") + 1;
+  let fitted = false;
+  const ranges = header.slice(equals).split(",").map((range) => {
+    const suffix = /^\s*-\s*([0-9]+)\s*$/.exec(range);
+    if (!suffix || Number(suffix[1]) <= size) return range;
+    fitted = true;
+    return "-" + size;
+  });
+  if (!fitted) return header;
+  return size === 0 ? undefined : header.slice(0, equals) + ranges.join(",");
+}
+
 function sendText(response, status, text, headers = {}) {
   response.writeHead(status, {
     ...headers,
@@ -187,6 +209,7 @@ function createServer(root, send) {
     if (!found || !found.stat.isFile()) return sendText(response, 404, statusText[404]);
 
     let sent = found.real;
+    let sentSize = found.stat.size;
     let coding = null;
     const weights = acceptedCodings(request.headers["accept-encoding"]);
     let best = 0;
@@ -196,36 +219,42 @@ function createServer(root, send) {
       const copy = await siteFile(found.real + candidate.suffix);
       if (copy && copy.stat.isFile() && copy.stat.mtimeMs >= found.stat.mtimeMs) {
         sent = copy.real;
+        sentSize = copy.stat.size;
         coding = candidate.name;
         best = weight;
       }
     }
 
     const relative = path.relative(root, sent).split(path.sep).map(encodeURIComponent).join("/");
-    const result = await send(request, "/" + relative, {
+    // The package reads only the request's method and headers.
+    const headers = { ...request.headers };
+    const range = fittedRange(headers.range, sentSize);
+    if (range === undefined) delete headers.range;
+    else headers.range = range;
+    const result = await send({ method: request.method, headers }, "/" + relative, {
       root,
       index: false,
       dotfiles: "allow",
       contentType: false,
       cacheControl: false,
     });
-    const headers = { ...result.headers };
+    const answer = { ...result.headers };
     const status = result.statusCode;
     if (result.type === "file") {
-      if (status !== 304) headers["Content-Type"] = types.get(path.extname(name)) || "application/octet-stream";
-      if (coding && status !== 304) headers["Content-Encoding"] = coding;
-      headers["Vary"] = "Accept-Encoding";
-      headers["X-Content-Type-Options"] = "nosniff";
+      if (status !== 304) answer["Content-Type"] = types.get(path.extname(name)) || "application/octet-stream";
+      if (coding && status !== 304) answer["Content-Encoding"] = coding;
+      answer["Vary"] = "Accept-Encoding";
+      answer["X-Content-Type-Options"] = "nosniff";
       // The bundle's name carries its content's hash; everything else is
       // asked for again each time, so a new build shows at once.
-      headers["Cache-Control"] = /-[0-9a-f]{16}\.jsdos$/.test(name) ? "public, max-age=31536000, immutable" : "no-cache";
+      answer["Cache-Control"] = /-[0-9a-f]{16}\.jsdos$/.test(name) ? "public, max-age=31536000, immutable" : "no-cache";
     } else if (status === 403 || status === 301) {
       // Nothing the checks above let through should get here; should it,
       // it is a file the site does not have.
       result.stream.destroy();
       return sendText(response, 404, statusText[404]);
     }
-    response.writeHead(status, headers);
+    response.writeHead(status, answer);
     // pipeline ends the file's stream, and closes its descriptor, also when
     // the client goes away before the end.
     pipeline(result.stream, response, () => {});

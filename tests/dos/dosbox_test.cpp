@@ -158,14 +158,57 @@ void expectColours(const IndexedImage& shot, const Expected& expected) {
     }
 }
 
+// RC.BAT, which a session's batch lines call right after a program
+// (exitCodeLine): it writes the program's exit code to RC.TXT as a decimal
+// number and a CR LF. A batch file reaches the code only through "if
+// errorlevel N", true for a code of N or more, so it asks for every N from
+// 1 to 255 in turn, the last true one setting the variable. (Two lines "if
+// errorlevel 1 echo nonzero>RC.TXT" and "if not errorlevel 1 echo
+// zero>RC.TXT" would not do: DOSBox opens an IF line's redirection whether
+// or not the condition holds, so the second line empties the file the first
+// wrote. 255 lines are also more than the autoexec section holds.) Each line
+// begins with @, so that the caller's echo stays as it was.
+std::string exitCodeBatch() {
+    std::string batch = "@set ZOLRC=0\r\n";
+    for (int code = 1; code <= 255; ++code) {
+        batch += "@if errorlevel " + std::to_string(code) + " set ZOLRC=" + std::to_string(code) + "\r\n";
+    }
+    return batch + "@echo %ZOLRC%>" + resultFile + "\r\n@set ZOLRC=\r\n";
+}
+
+const char* const exitCodeBatchName = "RC.BAT";
+const char* const exitCodeLine = "call RC.BAT";
+
+// Waits for RC.TXT's line and holds it to the exit code wanted: when the
+// code is another, "PROGRAM ended with N".
+::testing::AssertionResult awaitExitCode(const Session& session, int wanted, const std::string& program = "ZOL3D.COM",
+                                         Seconds timeout = Seconds(30)) {
+    std::string text;
+    const bool written = ts::waitUntil(
+        [&] {
+            text = ts::readText(session.path(resultFile));
+            return text.find('\n') != std::string::npos;
+        },
+        timeout);
+    if (!written) {
+        return ::testing::AssertionFailure() << "no exit code of " << program << " in " << resultFile << " within "
+                                             << timeout.count() << " s: '" << text << "'";
+    }
+    std::smatch m;
+    if (!std::regex_match(text, m, std::regex("([0-9]{1,3})\r\n"))) {
+        return ::testing::AssertionFailure() << resultFile << " holds '" << text << "', not an exit code";
+    }
+    if (std::stoi(m[1]) != wanted) return ::testing::AssertionFailure() << program << " ended with " << m[1];
+    return ::testing::AssertionSuccess();
+}
+
 // The batch lines that run ZOL3D.COM with the command tail and record its
 // exit code; VIDLOG.COM records the video modes set from then on.
 std::vector<std::string> programLines(const std::string& prelude, const std::string& tail) {
     std::vector<std::string> lines = {"@echo off", "VIDLOG.COM"};
     if (!prelude.empty()) lines.push_back(prelude);
     lines.push_back("ZOL3D.COM" + tail);
-    lines.push_back(std::string("if errorlevel 1 echo nonzero>") + resultFile);
-    lines.push_back(std::string("if not errorlevel 1 echo zero>") + resultFile);
+    lines.push_back(exitCodeLine);
     // Holds the screen for a look at the final wait's echo.
     lines.push_back("pause");
     return lines;
@@ -180,6 +223,7 @@ protected:
         session.copyIn(VIDLOG_COM, "VIDLOG.COM");
         session.copyIn(NOMOUSE_COM, "NOMOUSE.COM");
         session.copyIn(NODRIVER_COM, "NODRIVER.COM");
+        session.writeFile(exitCodeBatchName, exitCodeBatch());
     }
 
     // The mark the fixture ZOL.COM left, once it is there.
@@ -204,11 +248,7 @@ protected:
             << "the program ended without a new key";
         ASSERT_TRUE(session.running());
         ASSERT_TRUE(session.key("q"));
-        ASSERT_TRUE(ts::waitUntil(
-            [&] { return ts::readText(session.path(resultFile)).find('\n') != std::string::npos; },
-            Seconds(30)))
-            << session.log();
-        EXPECT_EQ(ts::readText(session.path(resultFile)), "zero\r\n");
+        ASSERT_TRUE(awaitExitCode(session, 0)) << session.log();
         expectEndScreen("q");
         ASSERT_TRUE(session.key("space"));
         EXPECT_TRUE(session.waitExit(Seconds(30)));
@@ -360,6 +400,29 @@ TEST_F(DosBoxTest, KeyEndsInTextModeAfterTheSiblingWithExitCodeZero) {
     expectFinalWaitAndExitZero();
 }
 
+// The exit code as the tests learn it, of a program made for each code
+// (mov ax, 4C00h + code; int 21h): the code itself, and for a code that is
+// not the one wanted "PROGRAM ended with N" at once, rather than a wait
+// that runs out.
+TEST_F(DosBoxTest, ExitCodeOfTheProgramIsRecordedAndNamed) {
+    for (const int code : {0, 1, 9, 10, 99, 100, 137, 255}) {
+        SCOPED_TRACE("exit code " + std::to_string(code));
+        Session run;
+        run.writeFile(exitCodeBatchName, exitCodeBatch());
+        run.writeFile("CODE.COM", std::string{'\xB8', static_cast<char>(code), '\x4C', '\xCD', '\x21'});
+        // pause holds DOSBox open until its window has been found.
+        ASSERT_TRUE(run.start(x, {"@echo off", "CODE.COM", exitCodeLine, "pause"})) << run.error() << run.log();
+        ASSERT_TRUE(awaitExitCode(run, code, "CODE.COM", dosbox::toProgramLimit)) << run.log();
+        if (code != 0) {
+            const ::testing::AssertionResult asZero = awaitExitCode(run, 0, "CODE.COM");
+            EXPECT_FALSE(asZero);
+            EXPECT_EQ(std::string(asZero.message()), "CODE.COM ended with " + std::to_string(code));
+        }
+        ASSERT_TRUE(run.key("space"));
+        EXPECT_TRUE(run.waitExit(Seconds(30))) << run.log();
+    }
+}
+
 struct EarlyExit {
     const char* name;
     const char* prelude;
@@ -416,9 +479,7 @@ TEST_F(DosBoxTest, ReleaseArchiveRunsAsUnpacked) {
         ended = ts::waitUntil([&] { return ts::fileExists(session.path(resultFile)); }, Seconds(1.5));
     }
     ASSERT_TRUE(ended) << session.log();
-    ASSERT_TRUE(ts::waitUntil(
-        [&] { return ts::readText(session.path(resultFile)).find('\n') != std::string::npos; }, Seconds(30)));
-    EXPECT_EQ(ts::readText(session.path(resultFile)), "zero\r\n");
+    ASSERT_TRUE(awaitExitCode(session, 0)) << session.log();
     // Both files hold ZOL.COM's note, byte for byte; OUT.TXT may have the
     // final key's echo (a space) after it, which DOSBox writes to the
     // screen rather than to standard output.
@@ -528,8 +589,7 @@ TEST_P(DosBoxMemoryTest, RunsOrRefusesByTheBlockItGets) {
     const std::string loadfix = "LOADFIX -" + std::to_string(kilobytes) + " ";
     std::vector<std::string> lines = memoryPrelude();
     lines.insert(lines.end(), {loadfix + "BLOCK.COM >NUL", "ren BLOCK.TXT FREE.TXT", loadfix + "ZOL3D.COM 0.05 >OUT.TXT",
-                               std::string("if errorlevel 1 echo nonzero>") + resultFile,
-                               std::string("if not errorlevel 1 echo zero>") + resultFile,
+                               exitCodeLine,
                                "set COMSPEC=Z:\\COMMAND.COM", "ZOL.COM >NUL", "pause"});
     ASSERT_TRUE(session.start(x, lines, "", conventionalOnly)) << session.error() << session.log();
 
@@ -558,10 +618,7 @@ TEST_P(DosBoxMemoryTest, RunsOrRefusesByTheBlockItGets) {
         ASSERT_TRUE(session.running());
         ASSERT_TRUE(session.key("q"));
     }
-    ASSERT_TRUE(ts::waitUntil(
-        [&] { return ts::readText(session.path(resultFile)).find('\n') != std::string::npos; }, Seconds(30)))
-        << session.log();
-    EXPECT_EQ(ts::readText(session.path(resultFile)), "zero\r\n");
+    ASSERT_TRUE(awaitExitCode(session, 0)) << session.log();
     // The modes set since VIDLOG.COM: the exit sequence's text mode alone
     // when the program refused, none at all when it could not even go
     // through its exit sequence.

@@ -6,8 +6,9 @@
 // pointer, the buttons, the keys, the step field, touch on a phone, the
 // exit sequence's text screen, the state line, and the light engine's
 // inside view paused and stepped by mouse and by touch against
-// zol3d-capture --inside's pictures. Each test starts its own
-// server and browser (with a fresh profile) and ends them.
+// zol3d-capture --inside's pictures; axe-core's audit of each state a
+// visitor sees. Each test starts its own server and browser (with a fresh
+// profile) and ends them.
 "use strict";
 
 const assert = require("node:assert/strict");
@@ -226,7 +227,7 @@ test("the page comes from its own origin and runs this build's program on the li
     // The largest 4:3 box below the header, scaled without smoothing: the
     // screen's pixels take only the picture's two colours.
     const box = await canvasBox(page);
-    const area = await page.locator("main").boundingBox();
+    const area = await page.locator("#screen").boundingBox();
     assert.ok(Math.abs(box.width * 3 - box.height * 4) <= 4, `4:3: ${box.width} x ${box.height}`);
     assert.ok(
       Math.abs(box.width - area.width) < 1 || Math.abs(box.height - area.height) < 1,
@@ -903,4 +904,72 @@ for (const [device, by] of [["desktop", "mouse"], ["phone", "touch"]]) {
       assert.equal(await page.locator("#inside").isVisible(), false);
     }, support.devices[device]);
   });
+}
+
+// The page audited by axe-core (web/package.json pins it) in each state a
+// visitor sees, on both engines and on a desktop and a phone: the logo;
+// on the light engine the inside view opened, running and paused, then
+// closed; ZOL.COM's note after the end. Every rule axe runs by default,
+// and no violation of any impact.
+const axeSource = fs.readFileSync(require.resolve("axe-core/axe.min.js"), "utf8");
+
+async function audit(page, what) {
+  if (!(await page.evaluate(() => typeof window.axe === "object"))) await page.addScriptTag({ content: axeSource });
+  const violations = await page.evaluate(async () => {
+    const results = await window.axe.run(document, { resultTypes: ["violations"] });
+    return results.violations.map((v) => ({
+      rule: v.id,
+      impact: v.impact,
+      help: v.help,
+      nodes: v.nodes.map((n) => `${n.target.join(" ")}: ${n.failureSummary.replace(/\s+/g, " ")}`),
+    }));
+  });
+  assert.deepEqual(violations, [], `axe-core's violations ${what}`);
+}
+
+for (const [device, by] of [["desktop", "mouse"], ["phone", "touch"]]) {
+  for (const engine of engines) {
+    test(`axe-core finds no violation on ${engine.name} on a ${device}: the logo${engine.key === "light" ? ", the inside view open and paused" : ""}, the note`, async () => {
+      const want = await support.stillLogo("0.05");
+      const note = support.zolNote();
+      await withPage(address(engine), async (page) => {
+        await awaitPicture(page, want, "the still logo");
+        const touch = by === "touch" ? await touchscreen(page) : null;
+        const press = async (selector) => {
+          if (!touch) return page.click(selector);
+          await page.locator(selector).scrollIntoViewIfNeeded();
+          await touch.tap(...(await centreOf(page, selector)));
+        };
+        if (touch) await awaitState(page, /^Drag across the picture/, "for touch");
+        await audit(page, `with the logo on ${engine.name}`);
+        assert.equal(await page.locator("h1").isVisible(), true);
+
+        if (engine.key === "light") {
+          await press("#inside-toggle");
+          assert.equal(await page.getAttribute("#inside-toggle", "aria-expanded"), "true");
+          await support.waitFor(async () => (await page.textContent("#inside-summary")).startsWith("Running:"), "the running words");
+          await audit(page, "with the inside view open");
+          await press("#inside-pause");
+          await support.waitFor(async () => (await page.textContent("#inside-summary")).startsWith("Paused in frame "), "the paused words");
+          await audit(page, "with the inside view paused");
+          await press("#inside-toggle");
+          assert.equal(await page.locator("#inside").isVisible(), false);
+          await page.locator("#dos").scrollIntoViewIfNeeded();
+        } else {
+          assert.equal(await page.locator("#inside-note").isVisible(), true);
+        }
+
+        if (touch) {
+          await press("#end");
+        } else {
+          // The picture takes the key; a focused button would take it itself.
+          await page.focus("#dos");
+          await page.keyboard.press("Space");
+        }
+        await awaitConsole(page, 0, (lines) => support.includesLines(lines, note), "ZOL.COM's note");
+        await support.waitFor(() => page.evaluate(textScreenLike, [engine.textSize, finalWaitScreen()]), "text mode with the end screen");
+        await audit(page, `with ZOL.COM's note on ${engine.name}`);
+      }, support.devices[device]);
+    });
+  }
 }

@@ -18,7 +18,8 @@ const zlib = require("node:zlib");
 const serveJs = path.resolve(__dirname, "../../web/serve.js");
 
 // The site: a page, a script with both compressed copies, a large file
-// that no socket buffer holds, a FIFO, and symlinks into and out of it.
+// that no socket buffer holds, a file of three bytes and an empty one, a
+// FIFO, and symlinks into and out of it.
 // Beside it, outside, a secret file and folder.
 function makeSite() {
   const top = fs.mkdtempSync(path.join(os.tmpdir(), "zol-serve-"));
@@ -37,6 +38,8 @@ function makeSite() {
   fs.writeFileSync(path.join(site, "zol.js"), files.script);
   fs.writeFileSync(path.join(site, "sub", "index.html"), files.sub);
   fs.writeFileSync(path.join(site, "big.wasm"), files.big);
+  fs.writeFileSync(path.join(site, "a.txt"), "abc");
+  fs.writeFileSync(path.join(site, "empty.txt"), "");
   fs.writeFileSync(path.join(outside, "secret.txt"), files.secret);
   fs.writeFileSync(path.join(outside, "secret.txt.gz"), zlib.gzipSync(files.secret));
   for (const name of ["index.html", "zol.js"]) {
@@ -277,6 +280,56 @@ test("conditional and range requests and HEAD work on each coding", async () => 
       const tags = new Set();
       for (const accept of ["identity", "gzip", "br"]) tags.add((await get(port, "/zol.js", { "Accept-Encoding": accept })).headers.etag);
       assert.equal(tags.size, 3);
+    });
+  } finally {
+    site.remove();
+  }
+});
+
+// Byte ranges as HTTP has them: a suffix range (bytes=-N) longer than the
+// file selects the whole file, one of length 0 nothing; a range that starts
+// at or past the end cannot be satisfied (416, with the file's length).
+test("a suffix range longer than the file sends the whole file; only a range past the end gets 416", async () => {
+  const site = makeSite();
+  try {
+    await withServer(site.site, async ({ port }) => {
+      // [target, Range, status, Content-Range, body]
+      const cases = [
+        ["/a.txt", "bytes=-5", 206, "bytes 0-2/3", "abc"],
+        ["/a.txt", "bytes=-4", 206, "bytes 0-2/3", "abc"],
+        ["/a.txt", "bytes=-3", 206, "bytes 0-2/3", "abc"],
+        ["/a.txt", "bytes=-2", 206, "bytes 1-2/3", "bc"],
+        ["/a.txt", "bytes=-" + "9".repeat(40), 206, "bytes 0-2/3", "abc"],
+        ["/a.txt", "bytes=0-", 206, "bytes 0-2/3", "abc"],
+        ["/a.txt", "bytes=1-9", 206, "bytes 1-2/3", "bc"],
+        ["/a.txt", "bytes=-0", 416, "bytes */3", null],
+        ["/a.txt", "bytes=3-", 416, "bytes */3", null],
+        ["/a.txt", "bytes=7-9", 416, "bytes */3", null],
+        // Two ranges that come to one: the whole file, from the suffix.
+        ["/a.txt", "bytes=0-0, -5", 206, "bytes 0-2/3", "abc"],
+        // An empty file has no byte to name: the whole (empty) file, as 200.
+        ["/empty.txt", "bytes=-5", 200, undefined, ""],
+        ["/empty.txt", "bytes=0-", 416, "bytes */0", null],
+      ];
+      for (const [target, range, status, contentRange, body] of cases) {
+        for (const method of ["GET", "HEAD"]) {
+          const what = `${method} ${target} ${range.slice(0, 30)}`;
+          const response = await get(port, target, { "Accept-Encoding": "identity", Range: range }, method);
+          assert.equal(response.status, status, what);
+          assert.equal(response.headers["content-range"], contentRange, what);
+          if (body === null) continue;
+          assert.equal(response.headers["content-length"], String(Buffer.byteLength(body)), what);
+          assert.equal(response.body.toString(), method === "GET" ? body : "", what);
+        }
+      }
+      // The range counts the bytes as sent: of a compressed copy, its own.
+      const gzip = await get(port, "/zol.js", { "Accept-Encoding": "gzip" });
+      const longer = await get(port, "/zol.js", { "Accept-Encoding": "gzip", Range: `bytes=-${gzip.body.length + 1}` });
+      assert.equal(longer.status, 206);
+      assert.equal(longer.headers["content-encoding"], "gzip");
+      assert.equal(longer.headers["content-range"], `bytes 0-${gzip.body.length - 1}/${gzip.body.length}`);
+      assert.ok(longer.body.equals(gzip.body));
+      await expectPage(port, site);
     });
   } finally {
     site.remove();
