@@ -868,6 +868,41 @@ TEST_P(ZolWindow, WindowKeysStayWithTheWindow) {
     EXPECT_EQ(waitForExit(), 0) << ts::readText(dir_ + "/err");
 }
 
+// Started full screen, Alt+Enter leaves it for the window that --scale (or
+// its default) asks for, on the screen, and goes back and forth between
+// the two; with the inside view shown from the start, the window has the
+// view's room beside that picture (1:1 on this screen).
+TEST_P(ZolWindow, AltEnterFromAFullScreenStartGivesTheWindowOfTheScale) {
+    struct Case {
+        std::vector<std::string> args;
+        int w, h;  // the window Alt+Enter gives
+    };
+    const Case cases[] = {
+        {{"--fullscreen", "--scale", "1", "0.05"}, 320, 240},
+        {{"--fullscreen", "0.05"}, 640, 480},
+        {{"--scale", "3", "--fullscreen", "--inside", "0.05"}, 960 + native::insideWidth, native::insideHeight},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        ASSERT_NO_FATAL_FAILURE(launch(-1, c.args));
+        ASSERT_TRUE(windowBecomes(2048, 1536));
+        for (int press = 0; press < 3; ++press) {
+            sendKey("alt+Return");
+            const bool windowed = press % 2 == 0;
+            EXPECT_TRUE(windowed ? windowBecomes(c.w, c.h) : windowBecomes(2048, 1536)) << "press " << press + 1;
+            // All of it on the screen.
+            XWindowAttributes a{};
+            int left = -1, top = -1;
+            Window child;
+            ASSERT_TRUE(XGetWindowAttributes(d_, window_, &a));
+            XTranslateCoordinates(d_, window_, DefaultRootWindow(d_), 0, 0, &left, &top, &child);
+            EXPECT_TRUE(left >= 0 && top >= 0 && left + a.width <= 2048 && top + a.height <= 1536)
+                << "press " << press + 1 << ": " << a.width << " x " << a.height << " at " << left << ", " << top;
+        }
+        ASSERT_NO_FATAL_FAILURE(endsByTerm());
+    }
+}
+
 // A session recorded with --record (moves, a button held, the key that ends
 // the logo, the final key), replayed by the capture tool: its pictures are
 // the window's at the frames of its screenshots, byte for byte, with the
