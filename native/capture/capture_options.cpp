@@ -90,6 +90,8 @@ const FlagOption flagOptions[] = {
 
 // --help (-h) and --version, which end the parse.
 const char* const otherOptions[] = {"help", "version"};
+static_assert(std::size(numberOptions) <= 16 && std::size(pathOptions) <= 16 && std::size(flagOptions) <= 16,
+              "16 options of a kind at most: getopt_long's values give each kind 16");
 constexpr int helpValue = optionValue(Other, 0), versionValue = optionValue(Other, 1);
 
 // getopt_long's table of them all, made once.
