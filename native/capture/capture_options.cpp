@@ -1,5 +1,10 @@
 #include "native/capture/capture_options.h"
 
+#include <getopt.h>
+
+#include <iterator>
+#include <string_view>
+
 #include "native/script/words.h"
 
 namespace native {
@@ -32,19 +37,31 @@ const char* captureUsage() {
            "  -h, --help      print this and stop\n"
            "  --version       print the version and stop\n"
            "  --              ends the options, which come before STEP, so that a STEP such as -1 and\n"
-           "                  whatever follows it are passed to the program as they stand\n";
+           "                  whatever follows it are passed to the program as they stand\n"
+           "A value follows its option as --frames 3 or --frames=3; a name may be shortened to a\n"
+           "beginning that no other shares (--fr 3).\n";
 }
 
 namespace {
 
 // The options by the kind of value they take, each kind parsed by one rule.
+// getopt_long knows each by the value of its row's kind and place: 256 +
+// 16 x kind + place.
+enum Kind { Number, Path, Flag, Other };
+constexpr int optionValue(Kind kind, size_t place) { return 256 + 16 * kind + static_cast<int>(place); }
+struct Row {
+    Kind kind;
+    size_t place;
+};
+constexpr Row rowOf(int value) { return {Kind((value - 256) / 16), static_cast<size_t>((value - 256) % 16)}; }
+
 struct NumberOption {
     const char* name;
     int CaptureOptions::*field;  // a whole number of at least 1
 };
 const NumberOption numberOptions[] = {
-    {"--frames", &CaptureOptions::frames},
-    {"--every", &CaptureOptions::every},
+    {"frames", &CaptureOptions::frames},
+    {"every", &CaptureOptions::every},
 };
 
 struct PathOption {
@@ -53,10 +70,10 @@ struct PathOption {
     const char* what;                    // for "--input needs a script file"
 };
 const PathOption pathOptions[] = {
-    {"--input", &CaptureOptions::inputScript, "a script file"},
-    {"--out", &CaptureOptions::outDir, "a directory"},
-    {"--trace", &CaptureOptions::tracePath, "a file"},
-    {"--animation", &CaptureOptions::animationPath, "a file"},
+    {"input", &CaptureOptions::inputScript, "a script file"},
+    {"out", &CaptureOptions::outDir, "a directory"},
+    {"trace", &CaptureOptions::tracePath, "a file"},
+    {"animation", &CaptureOptions::animationPath, "a file"},
 };
 
 struct FlagOption {
@@ -64,18 +81,71 @@ struct FlagOption {
     bool CaptureOptions::*field;
 };
 const FlagOption flagOptions[] = {
-    {"--last", &CaptureOptions::last},
-    {"--memory", &CaptureOptions::memory},
-    {"--inside", &CaptureOptions::inside},
-    {"--indices", &CaptureOptions::indices},
-    {"--no-mouse", &CaptureOptions::noMouse},
+    {"last", &CaptureOptions::last},
+    {"memory", &CaptureOptions::memory},
+    {"inside", &CaptureOptions::inside},
+    {"indices", &CaptureOptions::indices},
+    {"no-mouse", &CaptureOptions::noMouse},
 };
 
-template <typename Option, size_t N>
-const Option* find(const Option (&options)[N], const std::string& name) {
-    for (const Option& o : options)
-        if (name == o.name) return &o;
-    return nullptr;
+// --help (-h) and --version, which end the parse.
+const char* const otherOptions[] = {"help", "version"};
+static_assert(std::size(numberOptions) <= 16 && std::size(pathOptions) <= 16 && std::size(flagOptions) <= 16,
+              "16 options of a kind at most: getopt_long's values give each kind 16");
+constexpr int helpValue = optionValue(Other, 0), versionValue = optionValue(Other, 1);
+
+// getopt_long's table of them all, made once.
+const std::vector<option>& longOptions() {
+    static const std::vector<option> table = [] {
+        std::vector<option> t;
+        for (size_t i = 0; i < std::size(numberOptions); ++i)
+            t.push_back({numberOptions[i].name, required_argument, nullptr, optionValue(Number, i)});
+        for (size_t i = 0; i < std::size(pathOptions); ++i)
+            t.push_back({pathOptions[i].name, required_argument, nullptr, optionValue(Path, i)});
+        for (size_t i = 0; i < std::size(flagOptions); ++i)
+            t.push_back({flagOptions[i].name, no_argument, nullptr, optionValue(Flag, i)});
+        for (size_t i = 0; i < std::size(otherOptions); ++i)
+            t.push_back({otherOptions[i], no_argument, nullptr, optionValue(Other, i)});
+        t.push_back({nullptr, 0, nullptr, 0});
+        return t;
+    }();
+    return table;
+}
+
+std::string nameOf(int value) {
+    for (const option& o : longOptions())
+        if (o.name && o.val == value) return std::string("--") + o.name;
+    return "";
+}
+
+// What getopt_long is given: "--", a word that begins with "--" and a letter
+// (an option, known or not), and -h. Any other word that begins with '-' is
+// refused here; a word that does not is STEP.
+enum class Word { Option, Refused, Step };
+Word kindOf(const std::string& word) {
+    if (word.size() < 2 || word[0] != '-') return Word::Step;
+    if (word == "-h" || word == "--") return Word::Option;
+    const char c = word.size() > 2 && word[1] == '-' ? word[2] : '\0';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ? Word::Option : Word::Refused;
+}
+
+std::string unknown(const std::string& word) {
+    return "unknown option " + quoted(word) + " (put -- before a STEP that begins with '-')";
+}
+
+// What is wrong with `word` ("--name" or "--name=value"), which getopt_long
+// did not take: the option (`value`) takes no value, more than one option
+// begins so, or none does.
+std::string refusal(const std::string& word, int value) {
+    if (value != 0) return nameOf(value) + " takes no value: " + quoted(word);
+    const std::string name = word.substr(2, word.find('=') - 2);
+    std::string candidates;
+    int count = 0;
+    for (const option& o : longOptions())
+        if (o.name && std::string_view(o.name).substr(0, name.size()) == name)
+            candidates += std::string(count++ ? ", --" : "--") + o.name;
+    if (count > 1) return "ambiguous option " + quoted(word) + " (" + candidates + ")";
+    return unknown(word);
 }
 
 }  // namespace
@@ -83,44 +153,58 @@ const Option* find(const Option (&options)[N], const std::string& name) {
 ParsedCommandLine parseCaptureCommandLine(const std::vector<std::string>& args) {
     ParsedCommandLine result;
     CaptureOptions& o = result.options;
-    bool dashes = false;  // "--" ended the options
-    size_t i = 0;
     auto fail = [&](std::string message) {
         result.ok = false;
         result.error = std::move(message);
         return result;
     };
-    for (; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (a == "--") {
-            dashes = true;
-            ++i;
+    // getopt_long's argv: a program name, then copies of the arguments.
+    std::vector<std::string> words{"zol3d-capture"};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    const int argc = static_cast<int>(words.size());
+    optind = 0;  // a new parse from the start, whatever one before left
+    opterr = 0;  // the messages are ours
+    bool dashes = false;  // "--" ended the options
+    // "+": the options end at the first word that is none.
+    while (true) {
+        const int next = optind == 0 ? 1 : optind;
+        if (next >= argc) break;
+        const Word kind = kindOf(words[next]);
+        if (kind == Word::Step) break;
+        if (kind == Word::Refused) return fail(unknown(words[next]));
+        dashes = words[next] == "--";
+        int c = getopt_long(argc, argv.data(), "+:h", longOptions().data(), nullptr);
+        if (c == -1) break;  // "--", taken
+        if (c == 'h') c = helpValue;
+        if (c == '?') return fail(refusal(words[optind - 1], optopt));
+        if (c == ':') {
+            const Row missing = rowOf(optopt);
+            return fail(nameOf(optopt) + " needs " +
+                        (missing.kind == Path ? pathOptions[missing.place].what : "a number"));
+        }
+        const Row row = rowOf(c);
+        switch (row.kind) {
+        case Number: {
+            int& field = o.*numberOptions[row.place].field;
+            if (!parseInteger(optarg, field) || field < 1)
+                return fail(nameOf(c) + " needs a whole number of at least 1, not " + quoted(optarg));
             break;
         }
-        if (a.size() < 2 || a[0] != '-') break;  // STEP: the first argument that is no option
-        const bool hasValue = i + 1 < args.size();
-        if (const NumberOption* n = find(numberOptions, a)) {
-            if (!hasValue) return fail(a + " needs a number");
-            const std::string& v = args[++i];
-            if (!parseInteger(v, o.*n->field) || o.*n->field < 1)
-                return fail(a + " needs a whole number of at least 1, not " + quoted(v));
-        } else if (const PathOption* p = find(pathOptions, a)) {
-            if (!hasValue || args[i + 1].empty()) return fail(a + " needs " + p->what);
-            o.*p->field = args[++i];
-        } else if (const FlagOption* f = find(flagOptions, a)) {
-            o.*f->field = true;
-        } else if (a == "--help" || a == "-h") {
+        case Path:
+            if (*optarg == '\0') return fail(nameOf(c) + " needs " + pathOptions[row.place].what);
+            o.*pathOptions[row.place].field = optarg;
+            break;
+        case Flag: o.*flagOptions[row.place].field = true; break;
+        case Other:
             result.ok = true;
-            result.help = true;
+            (c == versionValue ? result.version : result.help) = true;
             return result;
-        } else if (a == "--version") {
-            result.ok = true;
-            result.version = true;
-            return result;
-        } else {
-            return fail("unknown option " + quoted(a) + " (put -- before a STEP that begins with '-')");
         }
     }
+    const size_t i = static_cast<size_t>((optind == 0 ? 1 : optind) - 1);
     // Options come before STEP: one after it would otherwise reach the
     // program as an argument of its own, and the tool would run without it.
     if (!dashes && i < args.size())

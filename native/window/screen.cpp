@@ -79,6 +79,9 @@ bool Screen::open(const WindowOptions& options) {
         h = std::max(h, insideHeight / insideStep_);
     }
     if (options.fullscreen) {
+        // Alt+Enter leaves full screen for the window the scale asks for, in
+        // the middle of the screen (with the inside view shown, grown for it).
+        windowedRect_ = {SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h};
         // The desktop's place and size as well, so that the window fills the
         // screen also where no window manager makes it full screen.
         SDL_Rect desktop;

@@ -85,7 +85,9 @@ private:
     emu::Picture shown_;
     Uint32 shownIn_ = 0;
     bool needsDrawing_ = true;
-    SDL_Rect windowedRect_{};  // the window's place before Alt+Enter made it full screen
+    // The window's place and size before Alt+Enter made it full screen, or,
+    // from a --fullscreen start, those of the window of its scale.
+    SDL_Rect windowedRect_{};
     bool insideWhenWindowed_ = false;
     int windowedStep_ = 0;
 

@@ -14,26 +14,41 @@ namespace native {
 
 namespace {
 
-bool taken(const std::string& name) {
+// Whether there is a file (or a link) of that name: 1 there is, 0 there is
+// none; -1, with errno, when lstat cannot tell (EACCES in a folder without
+// search permission), which is no reason to take the name as in use.
+int present(const std::string& name) {
     struct stat info {};
-    return lstat(name.c_str(), &info) == 0 || errno != ENOENT;
+    if (lstat(name.c_str(), &info) == 0) return 1;
+    return errno == ENOENT ? 0 : -1;
 }
 
 // A picture into a file made new at `name`; false, with errno, when it
-// cannot be.
+// cannot be, and then nothing of it is left: the file, made and not
+// written whole (a full disk, a file size limit), is removed again.
 template <typename Write>
 bool writeNew(const std::string& name, Write write) {
-    const int fd = name.empty() ? -1 : ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    std::FILE* file = fd < 0 ? nullptr : fdopen(fd, "wb");
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    std::FILE* file = fdopen(fd, "wb");
     bool written = file && write(file);
     if (file) written = std::fclose(file) == 0 && written;
-    else if (fd >= 0) ::close(fd);
+    else ::close(fd);
+    if (!written) {
+        const int error = errno;
+        ::unlink(name.c_str());
+        errno = error;
+    }
     return written;
 }
 
 void reportCannotWrite(const std::string& name) {
-    std::fprintf(stderr, "zol3d: cannot write the picture of the screen%s%s: %s\n", name.empty() ? "" : " to ",
-                 name.c_str(), name.empty() ? "no free zol3d-NNNN.png name" : std::strerror(errno));
+    std::fprintf(stderr, "zol3d: cannot write the picture of the screen to %s: %s\n", name.c_str(),
+                 std::strerror(errno));
+}
+
+void reportNoName(const std::string& why) {
+    std::fprintf(stderr, "zol3d: cannot write the picture of the screen: %s\n", why.c_str());
 }
 
 // "zol3d-0003.png: frame 12, 320 x 200 (angles A B C, viewDistance 500)"
@@ -48,18 +63,30 @@ std::string shotLine(const std::string& name, const emu::Picture& picture, int f
 
 }  // namespace
 
-std::string nextFreeName(const char* extension, const char* beside) {
+std::string nextFreeName(const char* extension, std::string& error, const char* beside) {
     for (int n = 1; n < 10000; ++n) {
-        char name[32];
-        std::snprintf(name, sizeof name, "zol3d-%04d", n);
-        if (taken(std::string(name) + "." + extension) || (beside && taken(name + std::string(beside)))) continue;
-        return std::string(name) + "." + extension;
+        char stem[32];
+        std::snprintf(stem, sizeof stem, "zol3d-%04d", n);
+        const std::string name = std::string(stem) + "." + extension;
+        int there = present(name);
+        if (there == 0 && beside) there = present(stem + std::string(beside));
+        if (there < 0) {
+            error = std::strerror(errno);
+            return "";
+        }
+        if (there == 0) return name;
     }
+    error = std::string("no free zol3d-NNNN.") + extension + " name";
     return "";
 }
 
 void writeScreenshot(const emu::Picture& picture, int frame) {
-    const std::string name = nextFreeName("png");
+    std::string why;
+    const std::string name = nextFreeName("png", why);
+    if (name.empty()) {
+        reportNoName(why);
+        return;
+    }
     if (!writeNew(name, [&](std::FILE* f) { return emu::writePng(picture, f); })) {
         reportCannotWrite(name);
         return;
@@ -69,7 +96,12 @@ void writeScreenshot(const emu::Picture& picture, int frame) {
 
 void writeScreenshots(const emu::Picture& picture, const emu::RgbImage* inside, const char* form, int frame,
                       int lines) {
-    const std::string name = nextFreeName("png", inside ? "-inside.png" : nullptr);
+    std::string why;
+    const std::string name = nextFreeName("png", why, inside ? "-inside.png" : nullptr);
+    if (name.empty()) {
+        reportNoName(why);
+        return;
+    }
     if (!writeNew(name, [&](std::FILE* f) { return emu::writePng(picture, f); })) {
         reportCannotWrite(name);
         return;

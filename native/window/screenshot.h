@@ -10,14 +10,17 @@
 namespace native {
 
 // zol3d-NNNN.EXTENSION, the first number with no file (nor a link) of that
-// name yet, nor of zol3d-NNNN`beside` when that is given; empty when all are
-// taken.
-std::string nextFreeName(const char* extension, const char* beside = nullptr);
+// name yet, nor of zol3d-NNNN`beside` when that is given. Empty when there
+// is none, `error` then saying why: the system's words for what kept it
+// from looking (as "Permission denied" in a folder without search
+// permission), or "no free zol3d-NNNN.EXTENSION name" when all are taken.
+std::string nextFreeName(const char* extension, std::string& error, const char* beside = nullptr);
 
 // The picture on the screen, shown for frame `frame`, as zol3d-capture
 // draws it (320 x 200, or the text screen's 720 x 400): an indexed PNG in a
 // file made new, and a line on standard error that names it with the
-// frame and the program's state, or why it could not be written.
+// frame and the program's state, or why it could not be written; a file
+// that could not be written whole is removed again.
 void writeScreenshot(const emu::Picture& picture, int frame);
 
 // Ctrl+F5 with the inside view shown or the PC stopped: the same picture of

@@ -55,8 +55,8 @@ void Window::toggleRecording() {
         else std::fprintf(stderr, "zol3d: cannot write the session to %s\n", path.c_str());
         return;
     }
-    const std::string name = nextFreeName("txt");
-    std::string error = "no free zol3d-NNNN.txt name";
+    std::string error;
+    const std::string name = nextFreeName("txt", error);
     if (!name.empty() && recorder_.start(name, error, true))
         std::fprintf(stderr, "zol3d: %s: recording the session (Ctrl+Alt+F5 again stops)\n", name.c_str());
     else

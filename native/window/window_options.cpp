@@ -1,5 +1,8 @@
 #include "native/window/window_options.h"
 
+#include <getopt.h>
+
+#include "native/script/words.h"
 #include "native/window/window_keys.h"
 
 namespace native {
@@ -25,55 +28,100 @@ const char* windowUsage() {
         "  --version     show the version and end\n"
         "  --            end the window options\n"
         "Window options are taken only before STEP: the first other argument, -1\n"
-        "included, is STEP. The mouse turns the logo, the left button zooms in, the\n"
-        "right one out, and any key ends it.\n" +
+        "included, is STEP, but one that begins with -- and a letter is refused as\n"
+        "an unknown option. A value follows its option as --scale 3 or --scale=3;\n"
+        "an option may be shortened to a beginning of its own (--full).\n"
+        "The mouse turns the logo, the left button zooms in, the right one out, and\n"
+        "any key ends it.\n" +
         windowKeysHelp(usageWidth);
     return usage.c_str();
 }
 
 const char* windowVersion() { return "zol3d " ZOL_VERSION "\n" ZOL_LICENCE "\n"; }
 
+namespace {
+
+// The window options as getopt_long takes them: --scale 3 and --scale=3
+// alike, a long option shortened to a beginning no other one shares.
+enum : int { Fullscreen = 256, Scale, Record, Inside, Help, Version };
+const option longOptions[] = {
+    {"fullscreen", no_argument, nullptr, Fullscreen}, {"scale", required_argument, nullptr, Scale},
+    {"record", required_argument, nullptr, Record},   {"inside", no_argument, nullptr, Inside},
+    {"help", no_argument, nullptr, Help},             {"version", no_argument, nullptr, Version},
+    {nullptr, 0, nullptr, 0},
+};
+
+const char* nameOf(int value) {
+    for (const option& o : longOptions)
+        if (o.val == value) return o.name;
+    return "";
+}
+
+// Where STEP may stand, a word that is "--" or begins with "--" and a letter
+// is an option, known or not: no number begins so. Any other word ("-1",
+// "-INF", "-.5", "-h", "--5") is STEP.
+bool isOptionWord(const char* word) {
+    if (word[0] != '-' || word[1] != '-') return false;
+    const char c = word[2];
+    return c == '\0' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// What is wrong with `word` ("--name" or "--name=value"), which getopt_long
+// did not take: the option (`value`) takes no value, or there is none of
+// that name (no two of them begin alike, so none is ambiguous).
+std::string refusal(const std::string& word, int value) {
+    if (value != 0) return std::string("--") + nameOf(value) + " takes no value: " + quoted(word);
+    return "unknown option " + quoted(word);
+}
+
+}  // namespace
+
 ParsedWindowOptions parseWindowOptions(const std::vector<std::string>& args) {
     ParsedWindowOptions result;
     WindowOptions& o = result.options;
-    size_t i = 0;
-    for (; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (a == "--") {
-            ++i;
+    // getopt_long's argv: a program name, then copies of the arguments.
+    std::vector<std::string> words{"zol3d"};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    const int argc = static_cast<int>(words.size());
+    optind = 0;  // a new parse from the start, whatever one before left
+    opterr = 0;  // the messages are ours
+    auto fail = [&](std::string message) {
+        result.error = std::move(message);
+        return result;
+    };
+    // "+": the options end at the first word that is none; "--" is taken
+    // and ends them too.
+    while (true) {
+        const int next = optind == 0 ? 1 : optind;
+        if (next >= argc || !isOptionWord(argv[next])) break;
+        const int c = getopt_long(argc, argv.data(), "+:", longOptions, nullptr);
+        if (c == -1) break;
+        switch (c) {
+        case Fullscreen: o.fullscreen = true; break;
+        case Inside: o.inside = true; break;
+        case Help: o.help = true; break;
+        case Version: o.version = true; break;
+        case Record:
+            if (*optarg == '\0') return fail("--record needs a file for the script");
+            o.record = optarg;
+            break;
+        case Scale: {
+            // One digit from 1 to 8: no sign, no blanks, no leading zero.
+            const std::string n = optarg;
+            if (n.size() != 1 || n[0] < '1' || n[0] > '0' + maxScale)
+                return fail("--scale needs a number from 1 to 8, not '" + n.substr(0, 20) + "'");
+            o.scale = n[0] - '0';
             break;
         }
-        if (a == "--fullscreen") {
-            o.fullscreen = true;
-        } else if (a == "--inside") {
-            o.inside = true;
-        } else if (a == "--help") {
-            o.help = true;
-        } else if (a == "--version") {
-            o.version = true;
-        } else if (a == "--record") {
-            if (i + 1 >= args.size() || args[i + 1].empty()) {
-                result.error = "--record needs a file for the script";
-                return result;
-            }
-            o.record = args[++i];
-        } else if (a == "--scale") {
-            // One digit from 1 to 8: no sign, no blanks, no leading zero.
-            if (i + 1 >= args.size()) {
-                result.error = "--scale needs a number from 1 to 8";
-                return result;
-            }
-            const std::string& n = args[++i];
-            if (n.size() != 1 || n[0] < '1' || n[0] > '0' + maxScale) {
-                result.error = "--scale needs a number from 1 to 8, not '" + n.substr(0, 20) + "'";
-                return result;
-            }
-            o.scale = n[0] - '0';
-        } else {
-            break;  // the program's first argument
+        case ':':
+            return fail(optopt == Scale ? "--scale needs a number from 1 to 8" : "--record needs a file for the script");
+        default: return fail(refusal(argv[optind - 1], optopt));
         }
     }
-    result.consumed = i;
+    result.consumed = static_cast<size_t>((optind == 0 ? 1 : optind) - 1);
     result.ok = true;
     return result;
 }

@@ -1,5 +1,5 @@
-// The window options of zol3d: a few exact words at the front of the
-// command line, taken off before the program sees its arguments.
+// The window options of zol3d: a few words at the front of the command
+// line, taken off before the program sees its arguments.
 #pragma once
 
 #include <cstddef>
@@ -31,10 +31,13 @@ struct ParsedWindowOptions {
     size_t consumed = 0;  // arguments taken, "--" included; the rest is the program's
 };
 
-// args: the command line without the program name. Only --fullscreen,
-// --scale N, --record SCRIPT, --inside, --help, --version and "--" (which ends them) are taken, and only
-// before the first argument that is none of them: that one and everything
-// after it, "-1" or "--help" alike, belong to the program.
+// args: the command line without the program name. --fullscreen, --scale N,
+// --record SCRIPT, --inside, --help, --version and "--" (which ends them)
+// are taken as getopt_long takes them (--scale=N too, a name shortened to a
+// beginning no other shares), and only from the front: the first argument
+// that is none of them and everything after it, "-1" or "--help" alike,
+// belong to the program. At the front, an argument that begins with "--"
+// and a letter is an option or refused, never the program's.
 ParsedWindowOptions parseWindowOptions(const std::vector<std::string>& args);
 
 const char* windowUsage();

@@ -58,6 +58,14 @@ TEST(CaptureCommandLine, AcceptedForms) {
         {"--frames with a plus sign", {"--frames", "+4", "--out", "d", "1"}, withOut({"1"}, 4)},
         {"--out value that looks like an option", {"--out", "--indices", "1"},
          [] { CaptureOptions o = withOut({"1"}); o.outDir = "--indices"; return o; }()},
+        {"--out value that is --", {"--out", "--", "1"},
+         [] { CaptureOptions o = withOut({"1"}); o.outDir = "--"; return o; }()},
+        {"every value after '='", {"--frames=12", "--input=s.txt", "--indices", "--no-mouse", "--out=d", "0.1"}, all},
+        {"both forms mixed", {"--frames=9", "--out", "d", "--frames", "3", "--out=e", "0.2"}, lastWins},
+        {"a value with '=' in it", {"--out=a=b", "1"}, [] { CaptureOptions o = withOut({"1"}); o.outDir = "a=b"; return o; }()},
+        {"names shortened to a beginning of their own",
+         {"--fr", "12", "--inp=s.txt", "--indic", "--no", "--o", "d", "0.1"}, all},
+        {"--l and --ev", {"--l", "--fr=100", "--ev", "10", "--out", "d", "0.05"}, some},
     };
     for (const GoodLine& c : cases) {
         SCOPED_TRACE(c.what);
@@ -98,7 +106,22 @@ TEST(CaptureCommandLine, RefusedForms) {
         {"unknown long option", {"--fast", "--out", "d", "1"}, "--fast"},
         {"a negative STEP without --", {"--out", "d", "-1"}, "-1"},
         {"-INF without --", {"--out", "d", "-INF"}, "-INF"},
-        {"an option glued to its value", {"--frames=3", "--out", "d", "1"}, "--frames=3"},
+        {"an unknown option with a value", {"--fast=3", "--out", "d", "1"}, "unknown option '--fast=3'"},
+        {"an option's name in capitals", {"--FRAMES", "3", "--out", "d", "1"}, "unknown option '--FRAMES'"},
+        {"--frames= without a number", {"--frames=", "--out", "d", "1"}, "--frames needs a whole number of at least 1, not ''"},
+        {"--frames=0", {"--frames=0", "--out", "d", "1"}, "--frames needs a whole number of at least 1, not '0'"},
+        {"--every=x", {"--every=x", "--out", "d", "1"}, "--every needs a whole number of at least 1, not 'x'"},
+        {"--out= without a directory", {"--out=", "1"}, "--out needs a directory"},
+        {"--input= without a file", {"--input=", "--out", "d", "1"}, "--input needs a script file"},
+        {"a shortened name at the end", {"--out", "d", "--fr"}, "--frames needs a number"},
+        {"a flag with a value", {"--last=1", "--out", "d", "1"}, "--last takes no value: '--last=1'"},
+        {"--help with a value", {"--help=x"}, "--help takes no value: '--help=x'"},
+        {"a beginning that several names share", {"--in", "s.txt", "--out", "d", "1"},
+         "ambiguous option '--in' (--input, --inside, --indices)"},
+        {"a shared beginning with a value", {"--i=s.txt", "--out", "d", "1"},
+         "ambiguous option '--i=s.txt' (--input, --inside, --indices)"},
+        {"-h glued to more", {"-hx"}, "unknown option '-hx'"},
+        {"two dashes and a digit", {"--5", "--out", "d"}, "unknown option '--5'"},
         {"an option after STEP", {"--out", "d", "0.05", "--frames", "3"}, "options come before STEP: '--frames'"},
         {"--out after STEP", {"--frames", "3", "0.05", "--out", "d"}, "options come before STEP: '--out'"},
         {"a negative number after STEP", {"--out", "d", "0.05", "x", "-1"}, "options come before STEP: '-1'"},
@@ -152,12 +175,16 @@ TEST(CaptureCommandLine, WhichFramesHavePictures) {
 }
 
 TEST(CaptureCommandLine, HelpStopsParsing) {
-    for (const char* h : {"--help", "-h"}) {
+    for (const char* h : {"--help", "-h", "--he"}) {
         native::ParsedCommandLine r = parseCaptureCommandLine({h});
         EXPECT_TRUE(r.ok && r.help) << h;
     }
     native::ParsedCommandLine r = parseCaptureCommandLine({"--out", "d", "--version", "--frames", "x"});
     EXPECT_TRUE(r.ok && r.version && !r.help);
+    r = parseCaptureCommandLine({"--frames=2", "-h", "--frames=x"});
+    EXPECT_TRUE(r.ok && r.help);
+    r = parseCaptureCommandLine({"--ver"});
+    EXPECT_TRUE(r.ok && r.version);
 }
 
 }  // namespace

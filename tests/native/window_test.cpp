@@ -6,10 +6,14 @@
 // with status 0. Keys a DOS program never sees change nothing. Each of these
 // holds on every path by which the window gets its picture.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -262,11 +266,14 @@ protected:
         return env;
     }
 
-    // Starts zol3d with the arguments, in the folder cwd_ when there is one;
-    // stdin from /dev/null unless stdinFd is given.
+    // Starts zol3d with the arguments, in the folder cwd_ when there is one
+    // (after the shell's commands inFolder_ there), as runAs_ says; stdin
+    // from /dev/null unless stdinFd is given.
     void start(int stdinFd = -1, std::vector<std::string> args = {"0.05"}) {
         args.insert(args.begin(), zol3d);
-        if (!cwd_.empty()) args.insert(args.begin(), {"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", cwd_});
+        if (!cwd_.empty())
+            args.insert(args.begin(), {"/bin/sh", "-c", "cd \"$0\" && " + inFolder_ + "exec \"$@\"", cwd_});
+        args.insert(args.begin(), runAs_.begin(), runAs_.end());
         pid_ = ts::spawn(args, environment(), dir_ + "/out", dir_ + "/err", stdinFd);
     }
 
@@ -554,6 +561,8 @@ protected:
     Display* d_ = nullptr;
     std::string dir_;
     std::string cwd_;  // where zol3d runs, when not here
+    std::string inFolder_;  // shell commands run there first, each followed by "&& "
+    std::vector<std::string> runAs_;  // a command that runs zol3d as another user
     pid_t pid_ = -1;
     Window window_ = 0;
 };
@@ -866,6 +875,41 @@ TEST_P(ZolWindow, WindowKeysStayWithTheWindow) {
     EXPECT_FALSE(ts::waitFor(pid_, 200ms, status)) << "a window key ended the final wait";
     sendKey();
     EXPECT_EQ(waitForExit(), 0) << ts::readText(dir_ + "/err");
+}
+
+// Started full screen, Alt+Enter leaves it for the window that --scale (or
+// its default) asks for, on the screen, and goes back and forth between
+// the two; with the inside view shown from the start, the window has the
+// view's room beside that picture (1:1 on this screen).
+TEST_P(ZolWindow, AltEnterFromAFullScreenStartGivesTheWindowOfTheScale) {
+    struct Case {
+        std::vector<std::string> args;
+        int w, h;  // the window Alt+Enter gives
+    };
+    const Case cases[] = {
+        {{"--fullscreen", "--scale", "1", "0.05"}, 320, 240},
+        {{"--fullscreen", "0.05"}, 640, 480},
+        {{"--scale", "3", "--fullscreen", "--inside", "0.05"}, 960 + native::insideWidth, native::insideHeight},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        ASSERT_NO_FATAL_FAILURE(launch(-1, c.args));
+        ASSERT_TRUE(windowBecomes(2048, 1536));
+        for (int press = 0; press < 3; ++press) {
+            sendKey("alt+Return");
+            const bool windowed = press % 2 == 0;
+            EXPECT_TRUE(windowed ? windowBecomes(c.w, c.h) : windowBecomes(2048, 1536)) << "press " << press + 1;
+            // All of it on the screen.
+            XWindowAttributes a{};
+            int left = -1, top = -1;
+            Window child;
+            ASSERT_TRUE(XGetWindowAttributes(d_, window_, &a));
+            XTranslateCoordinates(d_, window_, DefaultRootWindow(d_), 0, 0, &left, &top, &child);
+            EXPECT_TRUE(left >= 0 && top >= 0 && left + a.width <= 2048 && top + a.height <= 1536)
+                << "press " << press + 1 << ": " << a.width << " x " << a.height << " at " << left << ", " << top;
+        }
+        ASSERT_NO_FATAL_FAILURE(endsByTerm());
+    }
 }
 
 // A session recorded with --record (moves, a button held, the key that ends
@@ -1217,6 +1261,98 @@ TEST_P(ZolWindowOnAWideScreen, TheInsideViewAtHalfSizeWhereTheScreenIsTooLow) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Presents, ZolWindowOnAWideScreen, testing::ValuesIn(presentPaths), pathName);
+
+// Ctrl+F5 and Ctrl+Shift+F5 where the folder or the file system keeps them
+// from writing: one line says why, nothing is left, and the next try takes
+// the same name. The keys write the same way on every path: one is enough.
+class ZolWindowFiles : public WindowTest {
+protected:
+    const PresentPath& path() const override { return presentPaths[0]; }
+
+    // The lines of standard error with `text`, once there are `count`.
+    std::vector<std::string> linesWith(const std::string& text, size_t count) {
+        std::vector<std::string> lines;
+        ts::waitUntil(
+            [&] {
+                lines.clear();
+                std::istringstream err(ts::readText(dir_ + "/err"));
+                for (std::string line; std::getline(err, line);)
+                    if (line.find(text) != std::string::npos) lines.push_back(line);
+                return lines.size() >= count;
+            },
+            ts::Seconds(20));
+        return lines;
+    }
+    std::vector<std::string> filesOf(const std::string& folder) {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+// A file size limit (as a full disk does, but for root too): a picture
+// that cannot be written whole is removed again, so that the next one
+// takes its name; with the inside view shown, the screen's picture (small
+// enough) is kept and the view's is removed.
+TEST_F(ZolWindowFiles, APictureThatCannotBeWrittenLeavesNoFile) {
+    cwd_ = ts::makeTempDir("limit");
+    // SIGXFSZ ignored, so that a write past the limit fails with EFBIG.
+    // One block (512 bytes in dash, 1024 in bash): less than the screen's
+    // picture of about 2 KB, more than the lines on standard error, a file.
+    inFolder_ = "ulimit -f 1 && trap '' XFSZ && ";
+    ASSERT_NO_FATAL_FAILURE(launch());
+    sendKey("ctrl+F5");
+    sendKey("ctrl+F5");
+    const std::vector<std::string> failed =
+        linesWith("zol3d: cannot write the picture of the screen to zol3d-0001.png: ", 2);
+    ASSERT_EQ(failed.size(), 2u) << ts::readText(dir_ + "/err");
+    EXPECT_EQ(failed[1], "zol3d: cannot write the picture of the screen to zol3d-0001.png: " +
+                             std::string(std::strerror(EFBIG)));
+    EXPECT_EQ(filesOf(cwd_), std::vector<std::string>{});
+    endsByTerm();
+
+    // 8 blocks (of 512 bytes in dash, 1024 in bash): the screen's picture of
+    // about 2 KB fits, the inside view's of about 30 KB does not.
+    inFolder_ = "ulimit -f 8 && trap '' XFSZ && ";
+    ASSERT_NO_FATAL_FAILURE(launch(-1, {"--inside", "0.05"}));
+    sendKey("ctrl+F5");
+    ASSERT_EQ(linesWith("zol3d-0001-inside.png: ", 1).size(), 1u) << ts::readText(dir_ + "/err");
+    sendKey("ctrl+F5");
+    const std::vector<std::string> halves = linesWith("-inside.png: " + std::string(std::strerror(EFBIG)), 2);
+    ASSERT_EQ(halves.size(), 2u) << ts::readText(dir_ + "/err");
+    EXPECT_EQ(halves[1], "zol3d: cannot write the picture of the screen to zol3d-0002-inside.png: " +
+                             std::string(std::strerror(EFBIG)));
+    EXPECT_EQ(filesOf(cwd_), (std::vector<std::string>{"zol3d-0001.png", "zol3d-0002.png"}));
+    endsByTerm();
+}
+
+// In a folder without search permission no name can be looked at: the
+// keys say so with the system's words, not that every name is taken. Root
+// searches any folder, so as root zol3d runs as the user nobody.
+TEST_F(ZolWindowFiles, AFolderThatCannotBeSearchedIsSaidSo) {
+    cwd_ = ts::makeTempDir("unsearchable");
+    if (geteuid() == 0) {
+        if (access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "running as root, and no setpriv to run as nobody";
+        runAs_ = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+        ASSERT_EQ(chown(cwd_.c_str(), 65534, 65534), 0);
+    }
+    inFolder_ = "chmod a-x . && ";
+    ASSERT_NO_FATAL_FAILURE(launch());
+    sendKey("ctrl+F5");
+    sendKey("ctrl+shift+F5");
+    const std::string denied = std::strerror(EACCES);
+    EXPECT_EQ(linesWith("zol3d: cannot write the picture of the screen", 1),
+              std::vector<std::string>{"zol3d: cannot write the picture of the screen: " + denied});
+    const std::vector<std::string> recording = linesWith("zol3d: cannot record the session", 1);
+    ASSERT_EQ(recording.size(), 1u) << ts::readText(dir_ + "/err");
+    EXPECT_NE(recording[0].find(": " + denied), std::string::npos) << recording[0];
+    EXPECT_EQ(recording[0].find("no free"), std::string::npos) << recording[0];
+    endsByTerm();
+    ASSERT_EQ(chmod(cwd_.c_str(), 0700), 0);
+    EXPECT_EQ(filesOf(cwd_), std::vector<std::string>{});
+}
 
 // Displays of other depths: 8 bits a pixel through a colour map, 15 and 16
 // bits, 30 bits of true colour, through each path. Every path draws on the
