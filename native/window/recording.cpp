@@ -10,6 +10,19 @@
 
 namespace native {
 
+std::string sessionHeader(std::string_view version, const std::vector<std::string>& arguments, int width,
+                          int height, bool fullscreen) {
+    std::string joined;
+    for (size_t i = 0; i < arguments.size(); ++i) joined += (i > 0 ? " " : "") + arguments[i];
+    char header[512];
+    std::snprintf(header, sizeof header,
+                  "zol3d %s, the program's arguments \"%s\", a window of %d x %d%s; "
+                  "zol3d-capture --input THIS --frames N --out DIR -- %s replays it (N: the last frame)",
+                  std::string(version).c_str(), joined.substr(0, 100).c_str(), width, height,
+                  fullscreen ? " (full screen)" : "", joined.substr(0, 100).c_str());
+    return header;
+}
+
 SessionRecorder::SessionRecorder(std::string_view header) : header_(commentLine(header)) {}
 
 void SessionRecorder::add(const std::string& line) {

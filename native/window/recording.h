@@ -15,6 +15,12 @@
 
 namespace native {
 
+// The comment that opens a recorded session (its text, without the comment
+// character): the version, the window, the program's arguments (without its
+// own name), and how to replay it.
+std::string sessionHeader(std::string_view version, const std::vector<std::string>& arguments, int width,
+                          int height, bool fullscreen);
+
 class SessionRecorder {
 public:
     // The comment that opens a script (its text, without the comment

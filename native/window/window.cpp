@@ -16,25 +16,12 @@ namespace {
 // Thrown from a hook when the window is closed: the PC is switched off.
 struct PowerOff {};
 
-// The comment that opens a recorded session: the program's arguments, the
-// window, and how to replay it.
-std::string sessionHeader(const WindowOptions& options, int argc, char** argv) {
-    std::string arguments;
-    for (int i = 1; i < argc; ++i) arguments += std::string(i > 1 ? " " : "") + argv[i];
-    char header[512];
-    std::snprintf(header, sizeof header,
-                  "zol3d %s, the program's arguments \"%s\", a window of %d x %d%s; "
-                  "zol3d-capture --input THIS --frames N --out DIR -- %s replays it (N: the last frame)",
-                  ZOL_VERSION, arguments.substr(0, 100).c_str(), options.scale * scaleUnitWidth,
-                  options.scale * scaleUnitHeight, options.fullscreen ? " (full screen)" : "",
-                  arguments.substr(0, 100).c_str());
-    return header;
-}
-
 }  // namespace
 
 Window::Window(const WindowOptions& options, int argc, char** argv)
-    : options_(options), recorder_(sessionHeader(options, argc, argv)) {}
+    : options_(options),
+      recorder_(sessionHeader(ZOL_VERSION, std::vector<std::string>(argv + 1, argv + argc),
+                              options.scale * scaleUnitWidth, options.scale * scaleUnitHeight, options.fullscreen)) {}
 
 bool Window::startRecording() {
     if (options_.record.empty()) return true;
