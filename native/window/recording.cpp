@@ -7,20 +7,20 @@
 #include <cstring>
 
 #include "native/script/script_writer.h"
+#include "native/script/words.h"
 
 namespace native {
 
 std::string sessionHeader(std::string_view version, const std::vector<std::string>& arguments, int width,
                           int height, bool fullscreen) {
-    std::string joined;
-    for (size_t i = 0; i < arguments.size(); ++i) joined += (i > 0 ? " " : "") + arguments[i];
-    char header[512];
-    std::snprintf(header, sizeof header,
-                  "zol3d %s, the program's arguments \"%s\", a window of %d x %d%s; "
-                  "zol3d-capture --input THIS --frames N --out DIR -- %s replays it (N: the last frame)",
-                  std::string(version).c_str(), joined.substr(0, 100).c_str(), width, height,
-                  fullscreen ? " (full screen)" : "", joined.substr(0, 100).c_str());
-    return header;
+    // The arguments quoted for a shell, whole: on one line, with nothing in
+    // them that the script's reader could take for a command or a line's end.
+    std::string words;
+    for (const std::string& a : arguments) words += " " + shellWord(a);
+    return "zol3d " + std::string(version) + ", a window of " + std::to_string(width) + " x " +
+           std::to_string(height) + (fullscreen ? " (full screen)" : "") +
+           "; zol3d-capture --input THIS --frames N --out DIR --" + words +
+           " replays it (N: the last frame; after --, the program's arguments as a shell reads them)";
 }
 
 SessionRecorder::SessionRecorder(std::string_view header) : header_(commentLine(header)) {}

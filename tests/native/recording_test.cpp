@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "native/script/script_reader.h"
+#include "native/script/script_writer.h"
+#include "native/script/words.h"
 #include "native/window/recording.h"
 #include "tests/native/support.h"
 
@@ -65,6 +67,51 @@ TEST(SessionRecorder, AFileStartedLateHoldsTheWholeSessionAndIsFlushedEachFrame)
     r.poll(4, 12, 12, 2);  // after the stop: not in the file
     EXPECT_EQ(ts::readText(dir + "/zol3d-0001.txt"),
               "# header\n1 mouse 10 10\n2 key Space\n2 mouse 10 12\n3 mouse 11 12 right\n# up to frame 3\n");
+}
+
+// The header holds the program's arguments so that nothing in them reads as
+// a command, and its replay command, run by a shell, gives the program the
+// same arguments whole.
+TEST(SessionRecorder, TheHeaderHoldsTheArgumentsAsAShellReadsThem) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> arguments;
+    };
+    const Case cases[] = {
+        {"a plain step", {"0.05"}},
+        {"no arguments", {}},
+        {"an empty argument", {"0.05", ""}},
+        {"a newline and a command after it", {"0.05", "x\n5 key Esc #"}},
+        {"a newline first", {"0.05", "\n1 key Esc"}},
+        {"a comment character and blanks", {"0.05 # 3 key a", " \t"}},
+        {"quotes and backslashes", {"it's", "\"q\"", "a\\b\\", "'", "$HOME `x` $(y)"}},
+        {"a carriage return, other controls and DEL", {"a\rb", "\x01\x1b[0m\x7f", "\x01" "F"}},
+        {"bytes beyond ASCII", {"\xef\xbc\x90.05", "\xff"}},
+        {"more than 100 characters", {std::string(100, '0') + "0.05", std::string(5000, 'x')}},
+        {"what looks like an option", {"--", "-1", "--frames"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string header = native::commentLine(native::sessionHeader("1.2", c.arguments, 640, 480, false));
+        // A script of the header alone reads as no command.
+        const native::ParsedScript script = native::parseScript(header + "\n");
+        ASSERT_TRUE(script.ok) << script.error;
+        EXPECT_TRUE(script.commands.empty());
+        // One line, whose command a shell reads back as the arguments.
+        ASSERT_EQ(header.find('\n'), std::string::npos) << header;
+        const std::string lead = " DIR --", tail = " replays it";
+        const size_t from = header.find("zol3d-capture --input THIS --frames N --out DIR");
+        ASSERT_NE(from, std::string::npos) << header;
+        const size_t begin = header.find(lead, from), end = header.find(tail, from);
+        ASSERT_NE(begin, std::string::npos) << header;
+        ASSERT_NE(end, std::string::npos) << header;
+        const std::string words = header.substr(begin + lead.size(), end - begin - lead.size());
+        EXPECT_EQ(native::shellWords(words), c.arguments) << words;
+        const ts::Result shell = ts::run({"bash", "-c", "set -- " + words + "; for a do printf '%s\\0' \"$a\"; done; echo done"});
+        std::string expected;
+        for (const std::string& a : c.arguments) expected += a + '\0';
+        EXPECT_EQ(shell.out, expected + "done\n") << words;
+    }
 }
 
 TEST(SessionRecorder, ASymlinkIsNotFollowed) {
