@@ -23,11 +23,84 @@ std::string sessionHeader(std::string_view version, const std::vector<std::strin
            " replays it (N: the last frame; after --, the program's arguments as a shell reads them)";
 }
 
+bool RecordingFile::open(const std::string& path, bool fresh, std::string& error) {
+    close();
+    failure_.clear();
+    constexpr int flags = O_WRONLY | O_NOFOLLOW | O_CLOEXEC;
+    int fd = ::open(path.c_str(), flags | O_CREAT | O_EXCL, 0644);
+    made_ = fd >= 0;
+    // Replaced: truncated only once it is known not to be a symlink.
+    if (fd < 0 && errno == EEXIST && !fresh) fd = ::open(path.c_str(), flags | O_TRUNC);
+    if (fd < 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    fd_ = fd;
+    path_ = path;
+    whole_ = 0;
+    return true;
+}
+
+void RecordingFile::add(std::string_view line) {
+    if (fd_ < 0) return;
+    pending_.append(line);
+    pending_.push_back('\n');
+}
+
+void RecordingFile::fail(int error) {
+    failure_ = std::strerror(error);
+    // A frame half written would read as a wrong command (a number cut
+    // short): the file ends where the last whole write did.
+    if (ftruncate(fd_, static_cast<off_t>(whole_)) != 0) {}  // a device or a pipe keeps what it took
+    close();
+}
+
+bool RecordingFile::write() {
+    if (fd_ < 0) return false;
+    size_t done = 0;
+    while (done < pending_.size()) {
+        const ssize_t n = ::write(fd_, pending_.data() + done, pending_.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            fail(n < 0 ? errno : ENOSPC);
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    whole_ += done;
+    pending_.clear();
+    return true;
+}
+
+bool RecordingFile::finish() {
+    if (fd_ < 0) return false;
+    if (!write()) return false;
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) {
+        failure_ = std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+void RecordingFile::abandon() {
+    close();
+    if (made_) ::unlink(path_.c_str());
+    made_ = false;
+}
+
+void RecordingFile::close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    pending_.clear();
+}
+
 SessionRecorder::SessionRecorder(std::string_view header) : header_(commentLine(header)) {}
 
 void SessionRecorder::add(const std::string& line) {
     body_.push_back(line);
-    if (file_ && std::fprintf(file_, "%s\n", line.c_str()) < 0) failed_ = true;
+    file_.add(line);
 }
 
 void SessionRecorder::keysAt(int frame) {
@@ -35,7 +108,15 @@ void SessionRecorder::keysAt(int frame) {
     pendingKeys_.clear();
 }
 
-void SessionRecorder::poll(int frame, int x, int y, uint16_t buttons) {
+// The frame's lines into the file, if one is recording.
+bool SessionRecorder::endFrame(int frame) {
+    if (!file_.isOpen()) return true;
+    if (!file_.write()) return false;
+    writtenFrame_ = frame;
+    return true;
+}
+
+bool SessionRecorder::poll(int frame, int x, int y, uint16_t buttons) {
     lastFrame_ = frame;
     keysAt(frame);
     if (!haveMouse_ || x != x_ || y != y_ || buttons != buttons_) {
@@ -45,13 +126,13 @@ void SessionRecorder::poll(int frame, int x, int y, uint16_t buttons) {
         y_ = y;
         buttons_ = buttons;
     }
-    if (file_ && std::fflush(file_) != 0) failed_ = true;
+    return endFrame(frame);
 }
 
-void SessionRecorder::waitFrame(int frame) {
+bool SessionRecorder::waitFrame(int frame) {
     lastFrame_ = frame;
     keysAt(frame);
-    if (file_ && std::fflush(file_) != 0) failed_ = true;
+    return endFrame(frame);
 }
 
 std::vector<std::string> SessionRecorder::lines() const {
@@ -61,33 +142,23 @@ std::vector<std::string> SessionRecorder::lines() const {
 }
 
 bool SessionRecorder::start(const std::string& path, std::string& error, bool fresh) {
-    if (file_) stop();
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (fresh ? O_EXCL : O_TRUNC), 0644);
-    if (fd < 0) {
-        error = std::strerror(errno);
-        return false;
-    }
-    file_ = fdopen(fd, "w");
-    if (!file_) {
-        error = std::strerror(errno);
-        ::close(fd);
-        return false;
-    }
+    if (recording()) stop();
+    if (!file_.open(path, fresh, error)) return false;
     path_ = path;
-    failed_ = false;
-    for (const std::string& line : lines())
-        if (std::fprintf(file_, "%s\n", line.c_str()) < 0) failed_ = true;
-    if (std::fflush(file_) != 0) failed_ = true;
-    return !failed_;
+    for (const std::string& line : lines()) file_.add(line);
+    if (!file_.write()) {
+        error = file_.failure();
+        file_.abandon();
+        return false;
+    }
+    writtenFrame_ = lastFrame_;
+    return true;
 }
 
 bool SessionRecorder::stop() {
-    if (!file_) return true;
-    std::fprintf(file_, "%s\n", commentLine("up to frame " + std::to_string(lastFrame_)).c_str());
-    const bool written = std::fflush(file_) == 0 && !std::ferror(file_) && !failed_;
-    const bool closed = std::fclose(file_) == 0;
-    file_ = nullptr;
-    return written && closed;
+    if (!file_.isOpen()) return true;
+    file_.add(commentLine("up to frame " + std::to_string(lastFrame_)));
+    return file_.finish();
 }
 
 }  // namespace native

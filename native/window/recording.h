@@ -8,7 +8,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +19,38 @@ namespace native {
 // own name), and how to replay it.
 std::string sessionHeader(std::string_view version, const std::vector<std::string>& arguments, int width,
                           int height, bool fullscreen);
+
+// A recording's file: lines taken as they come and written whole at each
+// frame's end, so that the file always ends with a whole frame.
+class RecordingFile {
+public:
+    ~RecordingFile() { close(); }
+    // A file at path made new (fresh: one must not exist; else an existing
+    // one is replaced); a symlink is never followed. False, with the reason.
+    bool open(const std::string& path, bool fresh, std::string& error);
+    bool isOpen() const { return fd_ >= 0; }
+    void add(std::string_view line);
+    // What was added, written; when a write fails, the file is cut back to
+    // the end of the last whole write and closed: false, with failure().
+    bool write();
+    // The write of what was added, then the file closed: false, with
+    // failure(), when either failed.
+    bool finish();
+    // A file that could not begin: closed, and removed when it was made here.
+    void abandon();
+    const std::string& failure() const { return failure_; }
+
+private:
+    void fail(int error);
+    void close();
+
+    int fd_ = -1;
+    bool made_ = false;   // made by open, not an existing file replaced
+    std::string path_;
+    std::string pending_;  // added, not written yet
+    uint64_t whole_ = 0;   // bytes written up to the last whole write
+    std::string failure_;
+};
 
 class SessionRecorder {
 public:
@@ -33,21 +64,27 @@ public:
     // A keystroke (the BIOS's word) went into the keyboard buffer.
     void keyStored(uint16_t word) { pendingKeys_.push_back(word); }
     // The keyboard poll of frame `frame`, with the mouse driver's reading.
-    void poll(int frame, int x, int y, uint16_t buttons);
-    // A retrace of the final key wait, frame `frame`.
-    void waitFrame(int frame);
+    // False when the recording could not write the frame's lines: it has
+    // stopped, failure() says why and recordedUpTo() to which frame its
+    // file holds the session.
+    bool poll(int frame, int x, int y, uint16_t buttons);
+    // A retrace of the final key wait, frame `frame`; false as poll.
+    bool waitFrame(int frame);
 
     // Writes the session so far into a file at path (an existing one is
     // replaced, or with fresh one must not exist; a symlink is never
-    // followed) and the rest as it comes, each frame's lines flushed at
+    // followed) and the rest as it comes, each frame's lines written at
     // once, so that a session ended by a signal keeps what it recorded.
-    // False, with the reason, when it cannot.
+    // False, with the reason, when it cannot: then nothing is recording and
+    // a file made here is removed.
     bool start(const std::string& path, std::string& error, bool fresh = false);
-    // Closes the file with a last comment (the frame reached); false when a
-    // write failed on the way.
+    // Closes the file with a last comment (the frame reached); false, with
+    // failure(), when that could not be written.
     bool stop();
-    bool recording() const { return file_ != nullptr; }
+    bool recording() const { return file_.isOpen(); }
     const std::string& path() const { return path_; }
+    const std::string& failure() const { return file_.failure(); }
+    int recordedUpTo() const { return writtenFrame_; }
 
     // The script's lines so far, the header first.
     std::vector<std::string> lines() const;
@@ -55,6 +92,7 @@ public:
 private:
     void add(const std::string& line);
     void keysAt(int frame);
+    bool endFrame(int frame);
 
     std::string header_;
     std::vector<std::string> body_;
@@ -63,9 +101,9 @@ private:
     int x_ = 0, y_ = 0;
     uint16_t buttons_ = 0;
     int lastFrame_ = 0;
-    std::FILE* file_ = nullptr;
+    RecordingFile file_;
     std::string path_;
-    bool failed_ = false;
+    int writtenFrame_ = 0;  // the last frame whose lines are in the file
 };
 
 }  // namespace native

@@ -39,9 +39,11 @@ void Window::toggleRecording() {
         const std::string path = recorder_.path();
         if (recorder_.stop())
             std::fprintf(stderr, "zol3d: %s: the session up to frame %d\n", path.c_str(), frames_.shown());
-        else std::fprintf(stderr, "zol3d: cannot write the session to %s\n", path.c_str());
+        else recordingFailed();
         return;
     }
+    // A recording that cannot start leaves nothing behind (recording.h):
+    // the next press tries the same name again.
     const std::string name = nextFreeName("txt");
     std::string error = "no free zol3d-NNNN.txt name";
     if (!name.empty() && recorder_.start(name, error, true))
@@ -49,6 +51,14 @@ void Window::toggleRecording() {
     else
         std::fprintf(stderr, "zol3d: cannot record the session%s%s: %s\n", name.empty() ? "" : " to ", name.c_str(),
                      error.c_str());
+}
+
+// A recording that was written in part: said at once with the reason and
+// the frames the file holds, and the session ends with status 1.
+void Window::recordingFailed() {
+    std::fprintf(stderr, "zol3d: cannot write the session to %s: %s; it holds frames 1 to %d\n",
+                 recorder_.path().c_str(), recorder_.failure().c_str(), recorder_.recordedUpTo());
+    recordingFailed_ = true;
 }
 
 // Ctrl+F5: the picture of the screen at once; with the inside view shown,
@@ -229,7 +239,7 @@ void Window::keyPoll(emu::Machine& m) {
     frameDone(m, frames_.shown());
     holdAt(m, Place::Poll);
     const int frame = frames_.poll();
-    recorder_.poll(frame, m.mouseX, m.mouseY, m.mouseButtons);
+    if (!recorder_.poll(frame, m.mouseX, m.mouseY, m.mouseButtons)) recordingFailed();
     linesAtPoll_ = inside::linesDrawn;
     inside_.begin(m, frame);
 }
@@ -244,7 +254,7 @@ void Window::waitForKey(emu::Machine& m) {
         m.runToNextRetrace();
         frameDone(m, frame);
         holdAt(m, Place::WaitRetrace);
-        recorder_.waitFrame(frame);
+        if (!recorder_.waitFrame(frame)) recordingFailed();
         inside_.begin(m, frame + 1);
         if (!m.keys.empty()) return;
     }
@@ -282,10 +292,8 @@ int Window::run(int argc, char** argv) {
         status = 0;
     }
     inside::onLineDrawn = nullptr;
-    if (recorder_.recording() && !recorder_.stop()) {
-        std::fprintf(stderr, "zol3d: cannot write the session to %s\n", recorder_.path().c_str());
-        if (status == 0) status = 1;
-    }
+    if (recorder_.recording() && !recorder_.stop()) recordingFailed();
+    if (recordingFailed_ && status == 0) status = 1;
     screen_.close();
     return status;
 }

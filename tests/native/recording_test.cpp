@@ -2,7 +2,12 @@
 // line, read back by the capture tool's own parser.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 
 #include <string>
 #include <vector>
@@ -112,6 +117,76 @@ TEST(SessionRecorder, TheHeaderHoldsTheArgumentsAsAShellReadsThem) {
         for (const std::string& a : c.arguments) expected += a + '\0';
         EXPECT_EQ(shell.out, expected + "done\n") << words;
     }
+}
+
+// Files of this process larger than `bytes` cannot be written (EFBIG, as
+// a full disk gives ENOSPC), while it lives.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &before_);
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = before_;
+        limit.rlim_cur = bytes;
+        ok_ = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &before_);
+        signal(SIGXFSZ, SIG_DFL);
+    }
+    bool ok() const { return ok_; }
+
+private:
+    rlimit before_{};
+    bool ok_ = false;
+};
+
+// A recording that cannot start says why, leaves no file of its own behind
+// and nothing open, and the next start begins afresh; one that cannot go on
+// stops at once, its file the whole frames written before.
+TEST(SessionRecorder, ARecordingThatCannotBeWrittenSaysWhyAndLeavesNothingOpen) {
+    const std::string dir = ts::makeTempDir("record");
+    native::SessionRecorder r("header");
+    r.poll(1, 10, 10, 0);
+    r.poll(2, 10, 12, 0);
+    std::string error;
+    {
+        SCOPED_TRACE("a device that is always full");
+        EXPECT_FALSE(r.start("/dev/full", error));
+        EXPECT_EQ(error, std::strerror(ENOSPC));
+        EXPECT_FALSE(r.recording());
+        EXPECT_TRUE(ts::fileExists("/dev/full"));
+    }
+    const std::string name = dir + "/zol3d-0001.txt";
+    const std::string session = "# header\n1 mouse 10 10\n2 mouse 10 12\n";
+    {
+        SCOPED_TRACE("a fresh name where the session does not fit");
+        FileSizeLimit full(12);
+        ASSERT_TRUE(full.ok());
+        error.clear();
+        EXPECT_FALSE(r.start(name, error, true));
+        EXPECT_EQ(error, std::strerror(EFBIG));
+        EXPECT_FALSE(r.recording());
+        EXPECT_FALSE(ts::fileExists(name));
+    }
+    {
+        SCOPED_TRACE("the next start, with room");
+        ASSERT_TRUE(r.start(name, error, true)) << error;
+        EXPECT_EQ(ts::readText(name), session);
+    }
+    {
+        SCOPED_TRACE("the disk full on the way");
+        FileSizeLimit full(session.size() + 5);
+        ASSERT_TRUE(full.ok());
+        EXPECT_FALSE(r.poll(3, 11, 12, 0));
+        EXPECT_FALSE(r.recording());
+        EXPECT_EQ(r.failure(), std::strerror(EFBIG));
+        EXPECT_EQ(r.recordedUpTo(), 2);
+        EXPECT_EQ(ts::readText(name), session);
+    }
+    EXPECT_TRUE(r.stop());  // nothing left to stop
+    EXPECT_TRUE(r.poll(4, 12, 12, 0));
+    EXPECT_EQ(ts::readText(name), session);
 }
 
 TEST(SessionRecorder, ASymlinkIsNotFollowed) {
