@@ -8,6 +8,7 @@
 
 #include "native/script/script_writer.h"
 #include "native/script/words.h"
+#include "platform/emu/bios_keyboard.h"
 
 namespace native {
 
@@ -108,6 +109,29 @@ void SessionRecorder::keysAt(int frame) {
     pendingKeys_.clear();
 }
 
+// Keys that the exit sequence emptied from the buffer before its wait: no
+// program read them, and a replay must not type them where the wait would
+// see them (frame_numbering.h). Kept as comments.
+void SessionRecorder::keysEmptied(int frame, size_t from) {
+    for (size_t i = from; i < pendingKeys_.size(); ++i)
+        add(commentLine(keyLine(frame, pendingKeys_[i]) + ": emptied from the buffer by the exit sequence, unread"));
+    pendingKeys_.clear();
+}
+
+// The keys stored since the last poll: the logo's poll reports the first
+// that is not the enhanced keyboard's (it takes those out unreported), and
+// ends there; the keys after it are emptied from the buffer unread.
+void SessionRecorder::keysAtPoll(int frame) {
+    for (size_t i = 0; i < pendingKeys_.size(); ++i) {
+        add(keyLine(frame, pendingKeys_[i]));
+        if (!emu::keyboard::enhancedOnly(pendingKeys_[i])) {
+            keysEmptied(frame, i + 1);
+            return;
+        }
+    }
+    pendingKeys_.clear();
+}
+
 // The frame's lines into the file, if one is recording.
 bool SessionRecorder::endFrame(int frame) {
     if (!file_.isOpen()) return true;
@@ -118,7 +142,7 @@ bool SessionRecorder::endFrame(int frame) {
 
 bool SessionRecorder::poll(int frame, int x, int y, uint16_t buttons) {
     lastFrame_ = frame;
-    keysAt(frame);
+    keysAtPoll(frame);
     if (!haveMouse_ || x != x_ || y != y_ || buttons != buttons_) {
         add(mouseLine(frame, x, y, buttons));
         haveMouse_ = true;
@@ -128,6 +152,8 @@ bool SessionRecorder::poll(int frame, int x, int y, uint16_t buttons) {
     }
     return endFrame(frame);
 }
+
+void SessionRecorder::finalWait() { keysEmptied(lastFrame_, 0); }
 
 bool SessionRecorder::waitFrame(int frame) {
     lastFrame_ = frame;

@@ -4,7 +4,11 @@
 // in the exit sequence's final key wait, at whose retrace) the program could
 // first see it: the frame numbers zol3d-capture gives the same input, so
 // that `zol3d-capture --input SCRIPT STEP` replays the session frame for
-// frame.
+// frame. Of the keys in the buffer at the poll that ends the logo, those
+// after the one it saw are emptied by the exit sequence unread: they are
+// comments, so that the keys of that frame after the one that ended the
+// logo are those of the final wait's first retrace, as zol3d-capture types
+// them (frame_numbering.h).
 #pragma once
 
 #include <cstdint>
@@ -68,6 +72,9 @@ public:
     // stopped, failure() says why and recordedUpTo() to which frame its
     // file holds the session.
     bool poll(int frame, int x, int y, uint16_t buttons);
+    // The exit sequence has emptied the keyboard buffer and begins its final
+    // key wait.
+    void finalWait();
     // A retrace of the final key wait, frame `frame`; false as poll.
     bool waitFrame(int frame);
 
@@ -92,6 +99,8 @@ public:
 private:
     void add(const std::string& line);
     void keysAt(int frame);
+    void keysAtPoll(int frame);
+    void keysEmptied(int frame, size_t from);
     bool endFrame(int frame);
 
     std::string header_;

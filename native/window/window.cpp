@@ -247,6 +247,7 @@ void Window::keyPoll(emu::Machine& m) {
 // DOS's wait for a key: frames go on at each retrace, the window shows them
 // and takes the keys, until one is in the keyboard buffer.
 void Window::waitForKey(emu::Machine& m) {
+    recorder_.finalWait();
     const int first = frames_.startFinalWait();
     linesAtPoll_ = inside::linesDrawn;
     inside_.begin(m, first);

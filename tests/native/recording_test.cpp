@@ -22,22 +22,28 @@ namespace ts = testsupport;
 
 namespace {
 
+// Of the keys in the buffer at the poll that ends the logo, those up to the
+// one it reports (past the enhanced keyboard's, which it takes out) are the
+// frame's, and the rest, which the exit sequence empties unread, comments;
+// the final wait's keys come at the retrace that took them.
 TEST(SessionRecorder, MouseWhereItChangesAndKeysAtTheFrameThatSeesThem) {
     native::SessionRecorder r("zol3d session: step 0.05");
     r.poll(1, 320, 100, 0);
     r.poll(2, 320, 100, 0);       // no change: no line
-    r.keyStored(0x1E61);          // 'a', stored after poll 2
-    r.keyStored(0x2E03);          // Ctrl+C
     r.poll(3, 600, 20, 1);
     r.poll(4, 600, 20, 3);
-    r.keyStored(0x1C0D);
-    r.poll(5, 600, 20, 3);        // the poll that sees Enter: the logo ends
+    r.keyStored(0x8500);          // F11: the enhanced keyboard's
+    r.keyStored(0x1E61);          // 'a', which the poll of frame 5 reports
+    r.keyStored(0x2E03);          // Ctrl+C, emptied by the exit sequence
+    r.poll(5, 600, 20, 3);
+    r.finalWait();
     r.waitFrame(5);               // the final key wait's first retrace: nothing
     r.keyStored(0x4800);          // the keypad's Up, Num Lock off
     r.waitFrame(6);
     EXPECT_EQ(r.lines(), (std::vector<std::string>{"# zol3d session: step 0.05", "1 mouse 320 100",
-                                                    "3 key a", "3 key Ctrl+c", "3 mouse 600 20 left",
-                                                    "4 mouse 600 20 left right", "5 key Enter",
+                                                    "3 mouse 600 20 left", "4 mouse 600 20 left right", "5 key F11",
+                                                    "5 key a",
+                                                    "# 5 key Ctrl+c: emptied from the buffer by the exit sequence, unread",
                                                     "6 key Shift+KP8"}));
     // The capture tool reads it back, and each key types its word again on
     // the BIOS at power-on.
@@ -52,7 +58,7 @@ TEST(SessionRecorder, MouseWhereItChangesAndKeysAtTheFrameThatSeesThem) {
         for (const emu::keyboard::KeyEvent& e : script.keys.at(c.key))
             if (const auto w = bios.event(e)) words.push_back(*w);
     }
-    EXPECT_EQ(words, (std::vector<uint16_t>{0x1E61, 0x2E03, 0x1C0D, 0x4800}));
+    EXPECT_EQ(words, (std::vector<uint16_t>{0x8500, 0x1E61, 0x4800}));
 }
 
 TEST(SessionRecorder, AFileStartedLateHoldsTheWholeSessionAndIsFlushedEachFrame) {
