@@ -46,9 +46,15 @@ void Window::toggleRecording() {
     // the next press tries the same name again.
     const std::string name = nextFreeName("txt");
     std::string error = "no free zol3d-NNNN.txt name";
-    if (!name.empty() && recorder_.start(name, error, true))
-        std::fprintf(stderr, "zol3d: %s: recording the session (Ctrl+Alt+F5 again stops)\n", name.c_str());
-    else
+    if (!name.empty() && recorder_.start(name, error, true)) {
+        if (recorder_.keepsWholeSession())
+            std::fprintf(stderr, "zol3d: %s: recording the session (Ctrl+Alt+F5 again stops)\n", name.c_str());
+        else
+            std::fprintf(stderr,
+                         "zol3d: %s: recording the session, its own input from frame %d on, the frames before "
+                         "bringing the logo to its state there (Ctrl+Alt+F5 again stops)\n",
+                         name.c_str(), frames_.polls());
+    } else
         std::fprintf(stderr, "zol3d: cannot record the session%s%s: %s\n", name.empty() ? "" : " to ", name.c_str(),
                      error.c_str());
 }
@@ -239,7 +245,7 @@ void Window::keyPoll(emu::Machine& m) {
     frameDone(m, frames_.shown());
     holdAt(m, Place::Poll);
     const int frame = frames_.poll();
-    if (!recorder_.poll(frame, m.mouseX, m.mouseY, m.mouseButtons)) recordingFailed();
+    if (!recorder_.poll(frame, m.mouseX, m.mouseY, m.mouseButtons, logoStateOf(readProgramState()))) recordingFailed();
     linesAtPoll_ = inside::linesDrawn;
     inside_.begin(m, frame);
 }
