@@ -56,7 +56,7 @@ private:
     AnimationWriter animation_;
     FrameNumbering frames_;
     std::optional<inside::FrameWatch> watch_;  // the frame on its way, for the inside view
-    std::vector<ScriptCommand> heldKeys_;       // the keys of the logo's last frame after the one that ends it
+    std::vector<ScriptCommand> heldKeys_;      // the keys of the logo's last frame after the one that ends it
     int stopFrame_ = 0;                         // a stop command's frame and lines: there the run stops
     int stopLines_ = -1;
     CaptureOutcome outcome_;

@@ -92,7 +92,8 @@ std::optional<std::vector<std::string>> shellWords(std::string_view text) {
                     case '\\':
                     case '\'': word += text[p]; break;
                     case 'x':
-                        if (p + 2 >= text.size() || !hexDigit(text[p + 1]) || !hexDigit(text[p + 2])) return std::nullopt;
+                        if (p + 2 >= text.size() || !hexDigit(text[p + 1]) || !hexDigit(text[p + 2]))
+                            return std::nullopt;
                         word += static_cast<char>(hexValue(text[p + 1]) * 16 + hexValue(text[p + 2]));
                         p += 2;
                         break;

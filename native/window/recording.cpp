@@ -18,15 +18,14 @@
 
 namespace native {
 
-std::string sessionHeader(std::string_view version, const std::vector<std::string>& arguments, int width,
-                          int height, bool fullscreen) {
+std::string sessionHeader(std::string_view version, const std::vector<std::string>& arguments, int width, int height,
+                          bool fullscreen) {
     // The arguments quoted for a shell, whole: on one line, with nothing in
     // them that the script's reader could take for a command or a line's end.
     std::string words;
     for (const std::string& a : arguments) words += " " + shellWord(a);
-    return "zol3d " + std::string(version) + ", a window of " + std::to_string(width) + " x " +
-           std::to_string(height) + (fullscreen ? " (full screen)" : "") +
-           "; zol3d-capture --input THIS --frames N --out DIR --" + words +
+    return "zol3d " + std::string(version) + ", a window of " + std::to_string(width) + " x " + std::to_string(height) +
+           (fullscreen ? " (full screen)" : "") + "; zol3d-capture --input THIS --frames N --out DIR --" + words +
            " replays it (N: the last frame; after --, the program's arguments as a shell reads them)";
 }
 

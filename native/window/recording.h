@@ -29,8 +29,8 @@ namespace native {
 // The comment that opens a recorded session (its text, without the comment
 // character): the version, the window, the program's arguments (without its
 // own name), and how to replay it.
-std::string sessionHeader(std::string_view version, const std::vector<std::string>& arguments, int width,
-                          int height, bool fullscreen);
+std::string sessionHeader(std::string_view version, const std::vector<std::string>& arguments, int width, int height,
+                          bool fullscreen);
 
 // A recording's file: lines taken as they come and written whole at each
 // frame's end, so that the file always ends with a whole frame.
@@ -57,7 +57,7 @@ private:
     void close();
 
     int fd_ = -1;
-    bool made_ = false;   // made by open, not an existing file replaced
+    bool made_ = false;  // made by open, not an existing file replaced
     std::string path_;
     std::string pending_;  // added, not written yet
     uint64_t whole_ = 0;   // bytes written up to the last whole write

@@ -50,9 +50,9 @@ TEST(SessionRecorder, MouseWhereItChangesAndKeysAtTheFrameThatSeesThem) {
     r.poll(2, 320, 100, 0, still);  // no change: no line
     r.poll(3, 600, 20, 1, still);
     r.poll(4, 600, 20, 3, still);
-    r.keyStored(0x8500);          // F11: the enhanced keyboard's
-    r.keyStored(0x1E61);          // 'a', which the poll of frame 5 reports
-    r.keyStored(0x2E03);          // Ctrl+C, emptied by the exit sequence
+    r.keyStored(0x8500);  // F11: the enhanced keyboard's
+    r.keyStored(0x1E61);  // 'a', which the poll of frame 5 reports
+    r.keyStored(0x2E03);  // Ctrl+C, emptied by the exit sequence
     r.poll(5, 600, 20, 3, still);
     r.finalWait();
     r.waitFrame(5);               // the final key wait's first retrace: nothing
@@ -114,7 +114,7 @@ TEST(SessionRecorder, TheHeaderHoldsTheArgumentsAsAShellReadsThem) {
         {"a newline first", {"0.05", "\n1 key Esc"}},
         {"a comment character and blanks", {"0.05 # 3 key a", " \t"}},
         {"quotes and backslashes", {"it's", "\"q\"", "a\\b\\", "'", "$HOME `x` $(y)"}},
-        {"a carriage return, other controls and DEL", {"a\rb", "\x01\x1b[0m\x7f", "\x01" "F"}},
+        {"a carriage return, other controls and DEL", {"a\rb", "\x01\x1b[0m\x7f", std::string{'\x01', 'F'}}},
         {"bytes beyond ASCII", {"\xef\xbc\x90.05", "\xff"}},
         {"more than 100 characters", {std::string(100, '0') + "0.05", std::string(5000, 'x')}},
         {"what looks like an option", {"--", "-1", "--frames"}},
@@ -136,7 +136,8 @@ TEST(SessionRecorder, TheHeaderHoldsTheArgumentsAsAShellReadsThem) {
         ASSERT_NE(end, std::string::npos) << header;
         const std::string words = header.substr(begin + lead.size(), end - begin - lead.size());
         EXPECT_EQ(native::shellWords(words), c.arguments) << words;
-        const ts::Result shell = ts::run({"bash", "-c", "set -- " + words + "; for a do printf '%s\\0' \"$a\"; done; echo done"});
+        const ts::Result shell =
+            ts::run({"bash", "-c", "set -- " + words + "; for a do printf '%s\\0' \"$a\"; done; echo done"});
         std::string expected;
         for (const std::string& a : c.arguments) expected += a + '\0';
         EXPECT_EQ(shell.out, expected + "done\n") << words;

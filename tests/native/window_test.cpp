@@ -964,8 +964,8 @@ TEST_P(ZolWindow, KeysCloseTogetherReplayToTheSameEnd) {
         ASSERT_TRUE(ts::waitUntil([&] { return ts::readText(script).find("\n1 mouse ") != std::string::npos; },
                                   ts::Seconds(20)));
         xdotool({"windowfocus", "--sync", std::to_string(window_), "key", "--delay", delay, "x", "y"});
-        ASSERT_TRUE(ts::waitUntil([&] { return ts::readText(script).find(" key y") != std::string::npos; },
-                                  ts::Seconds(20)))
+        ASSERT_TRUE(
+            ts::waitUntil([&] { return ts::readText(script).find(" key y") != std::string::npos; }, ts::Seconds(20)))
             << ts::readText(script);
         if (ts::readText(script).find(" key y: emptied") != std::string::npos) sendKey("z");
         ASSERT_EQ(waitForExit(), 0) << ts::readText(dir_ + "/err");
