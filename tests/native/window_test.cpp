@@ -266,7 +266,7 @@ protected:
     // stdin from /dev/null unless stdinFd is given.
     void start(int stdinFd = -1, std::vector<std::string> args = {"0.05"}) {
         args.insert(args.begin(), zol3d);
-        if (!cwd_.empty()) args.insert(args.begin(), {"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", cwd_});
+        if (!cwd_.empty()) args.insert(args.begin(), {"/bin/sh", "-c", "cd \"$0\" && " + shell_ + "exec \"$@\"", cwd_});
         pid_ = ts::spawn(args, environment(), dir_ + "/out", dir_ + "/err", stdinFd);
     }
 
@@ -553,7 +553,8 @@ protected:
     XServer x_;
     Display* d_ = nullptr;
     std::string dir_;
-    std::string cwd_;  // where zol3d runs, when not here
+    std::string cwd_;    // where zol3d runs, when not here
+    std::string shell_;  // what the shell that starts it there does first
     pid_t pid_ = -1;
     Window window_ = 0;
 };
@@ -979,6 +980,24 @@ TEST_P(ZolWindow, KeysCloseTogetherReplayToTheSameEnd) {
         EXPECT_NE(r.out.find("final key: in frame " + std::to_string(last) + "\nexit code: 0\n"), std::string::npos)
             << r.out << recorded;
     }
+}
+
+// Ctrl+Shift+F5 where the session cannot be written (files larger than
+// 2 KB refused, as a full disk refuses them, and a header longer than that):
+// each press says why, leaves no file and records nothing, so that the next
+// press tries the same name again; the session ends with status 0.
+TEST_P(ZolWindow, ARecordingThatCannotStartSaysWhyAndLeavesNothing) {
+    cwd_ = ts::makeTempDir("full");
+    shell_ = "trap '' XFSZ && ulimit -f 4 && ";  // 512-byte blocks: EFBIG beyond 2 KB
+    ASSERT_NO_FATAL_FAILURE(launch(-1, {"0.05", std::string(3000, 'x')}));
+    const std::string refused = "zol3d: cannot record the session to zol3d-0001.txt: File too large\n";
+    for (const std::string& said : {refused, refused + refused}) {
+        sendKey("ctrl+shift+F5");
+        EXPECT_TRUE(ts::waitUntil([&] { return ts::readText(dir_ + "/err") == said; }, ts::Seconds(20)))
+            << ts::readText(dir_ + "/err");
+        EXPECT_FALSE(ts::fileExists(cwd_ + "/zol3d-0001.txt"));
+    }
+    endsWithTheNoteAndAKey(640, 480);
 }
 
 // The inside view (F12) beside the picture, which keeps its place: its
