@@ -22,6 +22,8 @@ struct ProgramState {
     uint16_t hiddenPageOffset;   // where the page being drawn starts
     unsigned visiblePage;        // 0 or 1: which page is on the screen (0 single-buffered)
     MouseState mouse;            // the mouse driver's last reading
+    float rotationStep;          // the step the logo turns by
+    int16_t horizontalReference, verticalReference;  // the mouse position the next turn is taken from
 };
 
 inline ProgramState readProgramState() {
@@ -37,5 +39,8 @@ inline ProgramState readProgramState() {
     s.hiddenPageOffset = hiddenPageOffset;
     s.visiblePage = s.pageBytes != 0 ? visiblePageOffset / s.pageBytes : 0u;
     s.mouse = mouseState;
+    s.rotationStep = rotationStep;
+    s.horizontalReference = horizontalReference;
+    s.verticalReference = verticalReference;
     return s;
 }

@@ -2,6 +2,8 @@
 
 #include <malloc.h>
 
+#include <algorithm>
+
 #include "driver/probe.h"
 #include "inside/line_probe.h"
 #include "native/capture/frame_table.h"
@@ -43,16 +45,29 @@ std::string frameHeader(int frame) {
     return text;
 }
 
+// A word in the keyboard buffer that the logo's poll reports (it takes the
+// enhanced keyboard's out unreported).
+bool endsTheLogo(uint16_t word) { return !emu::keyboard::enhancedOnly(word); }
+
 }  // namespace
 
+void Capture::type(emu::Machine& m, const ScriptCommand& key) {
+    for (const emu::keyboard::KeyEvent& e : script_.keyEvents(key)) m.keyEvent(e);
+}
+
 // The script's commands of a frame: a mouse reading, a key into the
-// keyboard buffer, or where in the frame the run stops.
-void Capture::apply(emu::Machine& m, int frame) {
+// keyboard buffer, or where in the frame the run stops. Before a keyboard
+// poll, once the buffer holds a key the poll reports the logo ends at this
+// poll, and the exit sequence empties the buffer before its final key
+// wait, whose first frame is this one: the frame's keys after that one are
+// typed there (frame_numbering.h), as zol3d records them.
+void Capture::apply(emu::Machine& m, int frame, bool beforePoll) {
     for (const ScriptCommand& c : script_.commandsOf(frame)) {
         switch (c.kind) {
         case CommandKind::Mouse: m.setMouse(c.x, c.y, c.buttons); break;
         case CommandKind::Key:
-            for (const emu::keyboard::KeyEvent& e : script_.keyEvents(c)) m.keyEvent(e);
+            if (beforePoll && std::any_of(m.keys.begin(), m.keys.end(), endsTheLogo)) heldKeys_.push_back(c);
+            else type(m, c);
             break;
         case CommandKind::Stop:
             stopFrame_ = frame;
@@ -146,7 +161,7 @@ void Capture::writeFrame(emu::Machine& m, int frame, bool last) {
 void Capture::onKeyPoll(emu::Machine& m) {
     const int shown = frames_.shown();  // up to this poll
     const int poll = frames_.poll();
-    apply(m, poll);
+    apply(m, poll, true);
     if (poll == 1) traceGroup(m, "start-up");
     if (shown >= 1) {
         traceGroup(m, frameHeader(shown));
@@ -172,7 +187,9 @@ void Capture::finalKeyWait(emu::Machine& m) {
     m.clearLog();
     for (int frame = first;; frame = frames_.nextWaitFrame()) {
         m.runToNextRetrace();
-        apply(m, frame);
+        if (frame == first)
+            for (const ScriptCommand& c : heldKeys_) type(m, c);
+        apply(m, frame, false);
         traceGroup(m, "frame " + std::to_string(frame) + ": text mode, the final key wait");
         const bool key = !m.keys.empty();
         writeFrame(m, frame, key || frame >= options_.frames);

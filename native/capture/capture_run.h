@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "inside/frame_watch.h"
 #include "native/capture/animation.h"
@@ -39,7 +40,8 @@ private:
     void finish();
     void onKeyPoll(emu::Machine& m);
     void finalKeyWait(emu::Machine& m);
-    void apply(emu::Machine& m, int frame);
+    void apply(emu::Machine& m, int frame, bool beforePoll);
+    void type(emu::Machine& m, const ScriptCommand& key);
     void writeFrame(emu::Machine& m, int frame, bool last);
     void writePictures(const emu::Picture& picture, int frame);
     void traceGroup(const emu::Machine& m, const std::string& header);
@@ -54,6 +56,7 @@ private:
     AnimationWriter animation_;
     FrameNumbering frames_;
     std::optional<inside::FrameWatch> watch_;  // the frame on its way, for the inside view
+    std::vector<ScriptCommand> heldKeys_;      // the keys of the logo's last frame after the one that ends it
     int stopFrame_ = 0;                         // a stop command's frame and lines: there the run stops
     int stopLines_ = -1;
     CaptureOutcome outcome_;

@@ -11,6 +11,15 @@
 // retrace: its first is the frame of the poll that found the key (whose
 // page the logo never drew), or frame 1 when the program ended before its
 // first poll.
+//
+// So the frame F whose poll ends the logo has two moments for keys: before
+// the poll, and the wait's first retrace, after the exit sequence has
+// emptied the keyboard buffer. Its keys go to the first until the buffer
+// holds one that the poll reports, and the rest to the second: one key
+// ends the logo and the next the program, both in frame F. zol3d writes of
+// the keys in the buffer at that poll only those up to the one reported
+// (the rest are emptied unread), then those of the wait's first retrace;
+// zol3d-capture types them so.
 #pragma once
 
 #include <algorithm>

@@ -4,7 +4,11 @@
 //                                         frame F's keyboard poll on
 //   F key [NAME]                          the key NAME typed before frame F's
 //                                         poll (key_names.h), the space bar
-//                                         without one
+//                                         without one; in the frame whose poll
+//                                         ends the logo, the keys after the
+//                                         one that ends it at the final key
+//                                         wait's first retrace
+//                                         (frame_numbering.h)
 //   F stop K                              the run stops in frame F once K of
 //                                         its lines are drawn (0: as the frame
 //                                         begins), frame F written as it is then

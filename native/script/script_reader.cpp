@@ -48,7 +48,12 @@ bool ScriptParser::addButtons(std::span<const std::string_view> words, ScriptCom
 bool ScriptParser::addLine(std::string_view line) {
     if (!error_.empty()) return false;
     ++lineNumber_;
-    if (line.size() > maxScriptLineLength)
+    // A comment line may be of any length (a recorded session's header
+    // holds the program's arguments whole); any other is refused beyond the
+    // limit.
+    const size_t first = line.find_first_not_of(" \t\r");
+    const bool commentLine = first != std::string_view::npos && line[first] == scriptComment;
+    if (line.size() > maxScriptLineLength && !commentLine)
         return fail("longer than " + std::to_string(maxScriptLineLength) + " characters");
     if (size_t comment = line.find(scriptComment); comment != std::string_view::npos) line = line.substr(0, comment);
 
@@ -123,6 +128,7 @@ std::string scriptTooLong() {
 ParsedScript readScript(std::FILE* in) {
     ScriptParser parser;
     std::string line;   // the line read so far; never beyond the line limit and one more
+    bool dropping = false;  // the rest of a comment line beyond the limit: read, not kept
     uint64_t total = 0;
     char buffer[65536];
     auto fail = [](std::string message) {
@@ -144,18 +150,23 @@ ParsedScript readScript(std::FILE* in) {
             const size_t end = chunk.find('\n');
             const std::string_view piece = chunk.substr(0, end);
             // A line beyond the limit is refused as soon as it is: keep only
-            // enough of it to say so.
-            line.append(piece.substr(0, std::min(piece.size(), maxScriptLineLength + 1 - line.size())));
-            if (end == std::string_view::npos) {
-                if (line.size() > maxScriptLineLength && !parser.addLine(line)) return parser.finish();
-                break;
+            // enough of it to say so. A comment is taken from that much, and
+            // the rest of it dropped as it comes.
+            if (!dropping) {
+                line.append(piece.substr(0, std::min(piece.size(), maxScriptLineLength + 1 - line.size())));
+                if (line.size() > maxScriptLineLength) {
+                    if (!parser.addLine(line)) return parser.finish();
+                    dropping = true;
+                }
             }
-            if (!parser.addLine(line)) return parser.finish();
+            if (end == std::string_view::npos) break;
+            if (!dropping && !parser.addLine(line)) return parser.finish();
             line.clear();
+            dropping = false;
             chunk = chunk.substr(end + 1);
         }
     }
-    if (!line.empty()) parser.addLine(line);
+    if (!line.empty() && !dropping) parser.addLine(line);
     return parser.finish();
 }
 

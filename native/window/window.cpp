@@ -16,25 +16,12 @@ namespace {
 // Thrown from a hook when the window is closed: the PC is switched off.
 struct PowerOff {};
 
-// The comment that opens a recorded session: the program's arguments, the
-// window, and how to replay it.
-std::string sessionHeader(const WindowOptions& options, int argc, char** argv) {
-    std::string arguments;
-    for (int i = 1; i < argc; ++i) arguments += std::string(i > 1 ? " " : "") + argv[i];
-    char header[512];
-    std::snprintf(header, sizeof header,
-                  "zol3d %s, the program's arguments \"%s\", a window of %d x %d%s; "
-                  "zol3d-capture --input THIS --frames N --out DIR -- %s replays it (N: the last frame)",
-                  ZOL_VERSION, arguments.substr(0, 100).c_str(), options.scale * scaleUnitWidth,
-                  options.scale * scaleUnitHeight, options.fullscreen ? " (full screen)" : "",
-                  arguments.substr(0, 100).c_str());
-    return header;
-}
-
 }  // namespace
 
 Window::Window(const WindowOptions& options, int argc, char** argv)
-    : options_(options), recorder_(sessionHeader(options, argc, argv)) {}
+    : options_(options),
+      recorder_(sessionHeader(ZOL_VERSION, std::vector<std::string>(argv + 1, argv + argc),
+                              options.scale * scaleUnitWidth, options.scale * scaleUnitHeight, options.fullscreen)) {}
 
 bool Window::startRecording() {
     if (options_.record.empty()) return true;
@@ -52,16 +39,32 @@ void Window::toggleRecording() {
         const std::string path = recorder_.path();
         if (recorder_.stop())
             std::fprintf(stderr, "zol3d: %s: the session up to frame %d\n", path.c_str(), frames_.shown());
-        else std::fprintf(stderr, "zol3d: cannot write the session to %s\n", path.c_str());
+        else recordingFailed();
         return;
     }
+    // A recording that cannot start leaves nothing behind (recording.h):
+    // the next press tries the same name again.
     std::string error;
     const std::string name = nextFreeName("txt", error);
-    if (!name.empty() && recorder_.start(name, error, true))
-        std::fprintf(stderr, "zol3d: %s: recording the session (Ctrl+Alt+F5 again stops)\n", name.c_str());
-    else
+    if (!name.empty() && recorder_.start(name, error, true)) {
+        if (recorder_.keepsWholeSession())
+            std::fprintf(stderr, "zol3d: %s: recording the session (Ctrl+Alt+F5 again stops)\n", name.c_str());
+        else
+            std::fprintf(stderr,
+                         "zol3d: %s: recording the session, its own input from frame %d on, the frames before "
+                         "bringing the logo to its state there (Ctrl+Alt+F5 again stops)\n",
+                         name.c_str(), frames_.polls());
+    } else
         std::fprintf(stderr, "zol3d: cannot record the session%s%s: %s\n", name.empty() ? "" : " to ", name.c_str(),
                      error.c_str());
+}
+
+// A recording that was written in part: said at once with the reason and
+// the frames the file holds, and the session ends with status 1.
+void Window::recordingFailed() {
+    std::fprintf(stderr, "zol3d: cannot write the session to %s: %s; it holds frames 1 to %d\n",
+                 recorder_.path().c_str(), recorder_.failure().c_str(), recorder_.recordedUpTo());
+    recordingFailed_ = true;
 }
 
 // Ctrl+F5: the picture of the screen at once; with the inside view shown,
@@ -242,7 +245,7 @@ void Window::keyPoll(emu::Machine& m) {
     frameDone(m, frames_.shown());
     holdAt(m, Place::Poll);
     const int frame = frames_.poll();
-    recorder_.poll(frame, m.mouseX, m.mouseY, m.mouseButtons);
+    if (!recorder_.poll(frame, m.mouseX, m.mouseY, m.mouseButtons, logoStateOf(readProgramState()))) recordingFailed();
     linesAtPoll_ = inside::linesDrawn;
     inside_.begin(m, frame);
 }
@@ -250,6 +253,7 @@ void Window::keyPoll(emu::Machine& m) {
 // DOS's wait for a key: frames go on at each retrace, the window shows them
 // and takes the keys, until one is in the keyboard buffer.
 void Window::waitForKey(emu::Machine& m) {
+    recorder_.finalWait();
     const int first = frames_.startFinalWait();
     linesAtPoll_ = inside::linesDrawn;
     inside_.begin(m, first);
@@ -257,7 +261,7 @@ void Window::waitForKey(emu::Machine& m) {
         m.runToNextRetrace();
         frameDone(m, frame);
         holdAt(m, Place::WaitRetrace);
-        recorder_.waitFrame(frame);
+        if (!recorder_.waitFrame(frame)) recordingFailed();
         inside_.begin(m, frame + 1);
         if (!m.keys.empty()) return;
     }
@@ -295,10 +299,8 @@ int Window::run(int argc, char** argv) {
         status = 0;
     }
     inside::onLineDrawn = nullptr;
-    if (recorder_.recording() && !recorder_.stop()) {
-        std::fprintf(stderr, "zol3d: cannot write the session to %s\n", recorder_.path().c_str());
-        if (status == 0) status = 1;
-    }
+    if (recorder_.recording() && !recorder_.stop()) recordingFailed();
+    if (recordingFailed_ && status == 0) status = 1;
     screen_.close();
     return status;
 }

@@ -47,6 +47,7 @@ private:
     void keyEvent(emu::Machine& m, const SDL_KeyboardEvent& key, const emu::Picture& picture);
     void act(emu::Machine& m, WindowAction action, const emu::Picture& picture);
     void toggleRecording();
+    void recordingFailed();
     void pictureOfTheScreen(emu::Machine& m, const emu::Picture& picture);
     void cycleInside(emu::Machine& m);
     void showInside(const emu::Machine& m);
@@ -71,6 +72,7 @@ private:
     RunControl run_;
     bool stoppedInFrame_ = false;  // stopped after a line or an access, not where a frame is done
     uint64_t linesAtPoll_ = 0;     // the program's lines drawn up to the last key poll
+    bool recordingFailed_ = false;  // a recording started was not written whole: status 1
     bool shotDue_ = false;         // Ctrl+F5 with the view shown: taken where the frame is done
     bool watchingLines_ = false, watchingAccesses_ = false;
 };

@@ -191,6 +191,40 @@ TEST(CaptureScript, StreamsWithinStatedLimits) {
     }
 }
 
+// A comment line may be of any length (a session's header holds the
+// program's arguments whole), from a stream as from a text; a command's line
+// may not, even when most of it is a comment.
+TEST(CaptureScript, OnlyACommentLineMayBeLongerThanTheLimit) {
+    const std::string beyond(native::maxScriptLineLength + 10, 'c');
+    struct Case {
+        const char* what;
+        std::string text;
+        const char* error;  // nullptr: read, with the key of line 3 at frame 3
+    };
+    const Case cases[] = {
+        {"a comment line", "# " + beyond + "\n\n3 key\n", nullptr},
+        {"one after blanks", "  \t# " + beyond + "\n\n3 key\n", nullptr},
+        {"one of a million characters", "#" + std::string(1'000'000, '#') + "\n\n3 key\n", nullptr},
+        {"a command with a long comment", "\n1 key # " + beyond + "\n3 key\n", "line 2: longer than 4096 characters"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Repeated once{c.text, 1};
+        std::FILE* in = repeatedStream(once);
+        const native::ParsedScript streamed = native::readScript(in);
+        std::fclose(in);
+        for (const native::ParsedScript& r : {parseScript(c.text), streamed}) {
+            if (c.error) {
+                EXPECT_FALSE(r.ok);
+                EXPECT_EQ(r.error, c.error);
+            } else {
+                ASSERT_TRUE(r.ok) << r.error;
+                EXPECT_EQ(r.commands, (std::vector<ScriptCommand>{key(3, 3)}));
+            }
+        }
+    }
+}
+
 TEST(CaptureScript, AHugeWordIsQuotedShort) {
     const std::string word(4000, 'w');
     for (const std::string& text : {"1 " + word, word + " key", "1 mouse " + word + " 2", "1 mouse 1 2 " + word}) {

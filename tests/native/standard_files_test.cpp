@@ -119,3 +119,12 @@ TEST(FullOutput, HelpAndVersionThatCannotBeWrittenEndWithStatus1) {
             << ts::readText(dir + "/err");
     }
 }
+
+// zol3d --record onto a full device: the session cannot be written, which
+// it says with the reason before any window opens, and status 1.
+TEST(FullOutput, ARecordingOntoAFullDeviceSaysWhyAndEndsWithStatus1) {
+    const ts::Result r = ts::run({zol3d, "--record", "/dev/full", "0.3"}, headless, ts::Seconds(20));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "zol3d: cannot write the session to /dev/full: No space left on device\n");
+    EXPECT_EQ(r.out, "");
+}

@@ -993,6 +993,56 @@ TEST_P(ZolWindow, ARecordedSessionReplaysFrameForFrame) {
         << again.out;
 }
 
+// Two keys typed a few milliseconds apart, however the retraces fall
+// between them: the first ends the logo; the second ends the final wait
+// when it comes after the exit sequence emptied the buffer (the wait's
+// first retrace or later), or is emptied unread and a third key ends it.
+// The capture tool's replay of the recording ends at the frame the window
+// ended at.
+TEST_P(ZolWindow, KeysCloseTogetherReplayToTheSameEnd) {
+    cwd_ = ts::makeTempDir("keys");
+    for (const char* delay : {"2", "12", "20"}) {
+        SCOPED_TRACE(std::string("xdotool key --delay ") + delay);
+        const std::string script = cwd_ + "/keys-" + delay + ".txt";
+        ASSERT_NO_FATAL_FAILURE(launch(-1, {"--record", script, "0.05"}));
+        ASSERT_TRUE(ts::waitUntil([&] { return ts::readText(script).find("\n1 mouse ") != std::string::npos; },
+                                  ts::Seconds(20)));
+        xdotool({"windowfocus", "--sync", std::to_string(window_), "key", "--delay", delay, "x", "y"});
+        ASSERT_TRUE(
+            ts::waitUntil([&] { return ts::readText(script).find(" key y") != std::string::npos; }, ts::Seconds(20)))
+            << ts::readText(script);
+        if (ts::readText(script).find(" key y: emptied") != std::string::npos) sendKey("z");
+        ASSERT_EQ(waitForExit(), 0) << ts::readText(dir_ + "/err");
+        const std::string recorded = ts::readText(script);
+        const size_t end = recorded.rfind("# up to frame ");
+        ASSERT_NE(end, std::string::npos) << recorded;
+        const int last = std::stoi(recorded.substr(end + 14));
+        const ts::Result r = ts::run({capture, "--input", script, "--frames", std::to_string(last + 20), "--out",
+                                      ts::makeTempDir("replay"), "0.05"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out.find("final key: in frame " + std::to_string(last) + "\nexit code: 0\n"), std::string::npos)
+            << r.out << recorded;
+    }
+}
+
+// Ctrl+Shift+F5 where the session cannot be written (files larger than
+// 2 KB refused, as a full disk refuses them, and a header longer than that):
+// each press says why, leaves no file and records nothing, so that the next
+// press tries the same name again; the session ends with status 0.
+TEST_P(ZolWindow, ARecordingThatCannotStartSaysWhyAndLeavesNothing) {
+    cwd_ = ts::makeTempDir("full");
+    inFolder_ = "trap '' XFSZ && ulimit -f 4 && ";  // 512-byte blocks: EFBIG beyond 2 KB
+    ASSERT_NO_FATAL_FAILURE(launch(-1, {"0.05", std::string(3000, 'x')}));
+    const std::string refused = "zol3d: cannot record the session to zol3d-0001.txt: File too large\n";
+    for (const std::string& said : {refused, refused + refused}) {
+        sendKey("ctrl+shift+F5");
+        EXPECT_TRUE(ts::waitUntil([&] { return ts::readText(dir_ + "/err") == said; }, ts::Seconds(20)))
+            << ts::readText(dir_ + "/err");
+        EXPECT_FALSE(ts::fileExists(cwd_ + "/zol3d-0001.txt"));
+    }
+    endsWithTheNoteAndAKey(640, 480);
+}
+
 // The inside view (F12) beside the picture, which keeps its place: its
 // picture is the capture tool's of the same frame, byte for byte, in both
 // forms, running and paused; paused and stepped five lines, the capture's
