@@ -5,6 +5,7 @@
 #include <iterator>
 #include <string_view>
 
+#include "native/host/getopt_words.h"
 #include "native/script/words.h"
 
 namespace native {
@@ -158,15 +159,8 @@ ParsedCommandLine parseCaptureCommandLine(const std::vector<std::string>& args) 
         result.error = std::move(message);
         return result;
     };
-    // getopt_long's argv: a program name, then copies of the arguments.
-    std::vector<std::string> words{"zol3d-capture"};
-    words.insert(words.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    const int argc = static_cast<int>(words.size());
-    optind = 0;  // a new parse from the start, whatever one before left
-    opterr = 0;  // the messages are ours
+    host::GetoptWords words("zol3d-capture", args);
+    const int argc = words.argc();
     bool dashes = false;  // "--" ended the options
     // "+": the options end at the first word that is none.
     while (true) {
@@ -176,7 +170,7 @@ ParsedCommandLine parseCaptureCommandLine(const std::vector<std::string>& args) 
         if (kind == Word::Step) break;
         if (kind == Word::Refused) return fail(unknown(words[next]));
         dashes = words[next] == "--";
-        int c = getopt_long(argc, argv.data(), "+:h", longOptions().data(), nullptr);
+        int c = getopt_long(argc, words.argv(), "+:h", longOptions().data(), nullptr);
         if (c == -1) break;  // "--", taken
         if (c == 'h') c = helpValue;
         if (c == '?') return fail(refusal(words[optind - 1], optopt));

@@ -2,6 +2,7 @@
 
 #include <getopt.h>
 
+#include "native/host/getopt_words.h"
 #include "native/script/words.h"
 #include "native/window/window_keys.h"
 
@@ -79,15 +80,8 @@ std::string refusal(const std::string& word, int value) {
 ParsedWindowOptions parseWindowOptions(const std::vector<std::string>& args) {
     ParsedWindowOptions result;
     WindowOptions& o = result.options;
-    // getopt_long's argv: a program name, then copies of the arguments.
-    std::vector<std::string> words{"zol3d"};
-    words.insert(words.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    const int argc = static_cast<int>(words.size());
-    optind = 0;  // a new parse from the start, whatever one before left
-    opterr = 0;  // the messages are ours
+    host::GetoptWords words("zol3d", args);
+    const int argc = words.argc();
     auto fail = [&](std::string message) {
         result.error = std::move(message);
         return result;
@@ -96,8 +90,8 @@ ParsedWindowOptions parseWindowOptions(const std::vector<std::string>& args) {
     // and ends them too.
     while (true) {
         const int next = optind == 0 ? 1 : optind;
-        if (next >= argc || !isOptionWord(argv[next])) break;
-        const int c = getopt_long(argc, argv.data(), "+:", longOptions, nullptr);
+        if (next >= argc || !isOptionWord(words[next].c_str())) break;
+        const int c = getopt_long(argc, words.argv(), "+:", longOptions, nullptr);
         if (c == -1) break;
         switch (c) {
         case Fullscreen: o.fullscreen = true; break;
@@ -118,7 +112,7 @@ ParsedWindowOptions parseWindowOptions(const std::vector<std::string>& args) {
         }
         case ':':
             return fail(optopt == Scale ? "--scale needs a number from 1 to 8" : "--record needs a file for the script");
-        default: return fail(refusal(argv[optind - 1], optopt));
+        default: return fail(refusal(words[optind - 1], optopt));
         }
     }
     result.consumed = static_cast<size_t>((optind == 0 ? 1 : optind) - 1);
