@@ -59,16 +59,7 @@ async function engineRun(step, frames, input, pictureLag = logoLag) {
   const pictures = [null];
   let last = null;
   for (let advance = 1; advance <= frames + pictureLag && !run.ended; ++advance) {
-    for (const [frame, kind, ...rest] of input) {
-      if (frame + inputLead !== advance) continue;
-      if (kind === "key") {
-        run.key(...keys[rest[0]], false);
-        run.key(...keys[rest[0]], true);
-      } else {
-        const [x, y, ...buttons] = rest;
-        run.mouse(x, y, buttons.reduce((bits, b) => bits | buttonBits[b], 0));
-      }
-    }
+    giveInput(run, input, advance - inputLead);
     // A little past the time asked for: the clock is in ms, the program's
     // in ns.
     clock += run.msUntilDue() + 1e-6;
