@@ -24,6 +24,9 @@ public:
     void begin(const emu::Machine& m, int frame);
 
     int frame() const { return frame_; }
+    // The registers as the frame began, and the retraces begun before it.
+    const TraceDecoder& startOfFrame() const { return start_; }
+    uint64_t retracesAtStart() const { return retracesAtStart_; }
     // Lines drawn in this frame so far.
     int linesDrawn() const;
 

@@ -48,6 +48,9 @@ public:
     // writes).
     std::string describe(const emu::Event& e, const PageLayout& layout, const emu::MachineState& machine);
 
+    // The registers as the events so far have left them.
+    const emu::VgaRegisters& registers() const { return registers_; }
+
 private:
     std::string port(const emu::Event& e);
     std::string portWord(const emu::Event& e);

@@ -19,18 +19,16 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "driver/probe.h"
 #include "inside/frame_watch.h"
-#include "inside/inside.h"
 #include "inside/line_probe.h"
-#include "inside/live_picture.h"
-#include "inside/picture_parts.h"
 #include "native/script/frame_numbering.h"
 #include "wasm/exports.h"
+#include "wasm/inside_state.h"
 
 extern "C" {
 // Holds the program where it is until the engine's next step or resume.
@@ -60,25 +58,22 @@ Step step = Step::None;
 // The emulated PC's pace: 1/slowdown of real time.
 unsigned slowdown = 1;
 
-// The picture's RGBA form, bytes in the order of a canvas's ImageData, and
-// what the machine had done when it was drawn: it is drawn again only when
-// the program has run since or the form changed.
+// What the machine had done when the drawing module was last given the
+// state (zol_inside_changed): it is drawn again only when the program has
+// run since or the form changed. The state's block (inside_state.h), and
+// the count of the times the view was shown afresh.
 struct Stamp {
     uint64_t begins, logSize, retraces, lines;
     int form;
     bool operator==(const Stamp&) const = default;
 };
 std::optional<Stamp> drawnAt;
-std::unique_ptr<inside::LivePicture> live;  // while shown: it keeps a copy of video memory
-std::vector<uint32_t> pixels;
-std::vector<int32_t> areas;
-std::string words;
+std::vector<unsigned char> state;
+uint32_t generation = 0;
 
 Stamp stampNow(const emu::Machine& m) {
     return {begins, m.log.size(), m.frames, inside::linesDrawn, shownForm};
 }
-
-inside::MemoryForm memoryForm() { return shownForm == 2 ? inside::MemoryForm::Planes : inside::MemoryForm::Screen; }
 
 // The hooks of the steps that reach into the program's run: set when such a
 // step is asked for, taken off when the program goes on from a hold. Never
@@ -134,14 +129,13 @@ void showOn(emu::Machine& m) {
             m.clearLog();
             watch.emplace(m, frame);
         }
-        live = std::make_unique<inside::LivePicture>();
+        ++generation;
     } else if (watch) {
         watch.reset();
         m.logging = false;
         m.clearLog();
         m.log.shrink_to_fit();
-        live.reset();
-        std::vector<uint32_t>().swap(pixels);
+        std::vector<unsigned char>().swap(state);
     }
     drawnAt.reset();
 }
@@ -189,69 +183,103 @@ ZOL_EXPORT(zol_inside_show) void zolInsideShow(int form) {
 
 namespace {
 
-// The picture's pixels of `area`, in RGBA.
-void copyArea(const emu::RgbImage& image, const inside::Area& area) {
-    for (int y = area.y; y < area.y + area.h; ++y) {
-        const size_t row = static_cast<size_t>(y) * image.width;
-        const auto* from = reinterpret_cast<const unsigned char*>(&image.pixels[row + area.x]);
-        uint32_t* to = &pixels[row + area.x];
-        int n = area.w;
-        // Four pixels at a time: three words of RGB bytes, four of RGBA.
-        for (; n >= 4; n -= 4, from += 12, to += 4) {
-            uint32_t w[3];
-            std::memcpy(w, from, sizeof w);
-            to[0] = 0xFF000000u | (w[0] & 0xFFFFFFu);
-            to[1] = 0xFF000000u | w[0] >> 24 | (w[1] & 0xFFFFu) << 8;
-            to[2] = 0xFF000000u | w[1] >> 16 | (w[2] & 0xFFu) << 16;
-            to[3] = 0xFF000000u | w[2] >> 8;
+void put(const void* bytes, size_t n) {
+    const auto* from = static_cast<const unsigned char*>(bytes);
+    state.insert(state.end(), from, from + n);
+}
+
+void putText(const std::string& text) {
+    const auto n = static_cast<uint32_t>(text.size());
+    put(&n, sizeof n);
+    put(text.data(), text.size());
+}
+
+// The state the picture of the moment is drawn from, as the capture tool's
+// FrameWatch::moment takes it: the frame's counts, the program's pages, the
+// last accesses (polls folded) with the registers just before the first of
+// them and the DOS calls they name, the adapter's registers and memory.
+void writeState(const emu::Machine& m) {
+    const ProgramState program = readProgramState();
+    wasm::InsideState s{};
+    s.form = shownForm;
+    s.generation = generation;
+    s.frame = watch->frame();
+    s.linesDrawn = watch->linesDrawn();
+    s.retraces = m.frames - watch->retracesAtStart();
+    const emu::AccessCounts counts = emu::countAccesses(m.log);
+    s.portWrites = counts.portWrites;
+    s.stores = counts.stores;
+    s.fills = counts.fills;
+    s.hiddenPresent = program.doubleBuffered ? 1 : 0;
+    s.hiddenOffset = program.hiddenPageOffset;
+    s.hiddenLines = program.maxRows;
+    s.bytesPerLine = program.bytesPerLine;
+    s.pageBytes = program.pageBytes;
+    s.latchedStartAddress = m.latchedStartAddress;
+    s.cursorRow = m.cursorRow;
+    s.cursorColumn = m.cursorColumn;
+    s.executions = static_cast<uint32_t>(m.executions.size());
+    s.writes = static_cast<uint32_t>(m.writes.size());
+    const std::vector<emu::Event> events = emu::foldPolls(m.log);
+    const size_t first = events.size() > wasm::insideEvents ? events.size() - wasm::insideEvents : 0;
+    inside::TraceDecoder decoder = watch->startOfFrame();
+    for (size_t i = 0; i < first; ++i) decoder.follow(events[i]);
+    s.eventCount = static_cast<uint32_t>(events.size() - first);
+    for (uint32_t i = 0; i < s.eventCount; ++i) s.events[i] = events[first + i];
+    s.registers = m;
+    s.decoder = decoder.registers();
+
+    state.resize(sizeof s);
+    for (uint32_t i = 0; i < s.eventCount; ++i) {
+        const emu::Event& e = s.events[i];
+        if (e.op == emu::Op::Execute && e.value < m.executions.size()) {
+            const emu::Execution& x = m.executions[e.value];
+            put(&i, sizeof i);
+            putText(x.program);
+            putText(x.commandTail);
+            put(&x.lengthByte, 1);
+            const int32_t depth = x.depth, exitCode = x.exitCode;
+            const uint8_t ran = x.ran ? 1 : 0;
+            put(&depth, sizeof depth);
+            put(&ran, 1);
+            put(&x.error, sizeof x.error);
+            put(&exitCode, sizeof exitCode);
+        } else if (e.op == emu::Op::Write && e.value < m.writes.size()) {
+            put(&i, sizeof i);
+            putText(m.writes[e.value]);
         }
-        for (; n > 0; --n, from += 3, ++to) to[0] = 0xFF000000u | uint32_t{from[2]} << 16 | uint32_t{from[1]} << 8 | from[0];
     }
+    s.tailBytes = static_cast<uint32_t>(state.size() - sizeof s);
+    const size_t planesAt = wasm::planesAt(s.tailBytes);
+    s.size = static_cast<uint32_t>(planesAt + wasm::planeBytes);
+    state.resize(s.size);
+    std::memcpy(state.data(), &s, sizeof s);
+    for (int p = 0; p < 4; ++p) std::memcpy(&state[planesAt + 65536 * static_cast<size_t>(p)], m.planes[p].data(), 65536);
 }
 
 }  // namespace
 
-// 1 when zol_inside_pixels holds a new picture of the moment the program is
-// at, drawn again where it changed: zol_inside_area_count areas (which may
-// overlap) of four numbers at zol_inside_areas, x, y, width and height; 0
-// when the view is hidden or nothing changed since the last one.
-ZOL_EXPORT(zol_inside_draw) int zolInsideDraw() {
-    const emu::Machine& m = emu::machine();
+// 1 when the program has run (or the view was shown afresh, or in another
+// form) since the last call that gave 1: the drawing module has a new
+// picture to draw; 0 when nothing changed or the view is hidden.
+ZOL_EXPORT(zol_inside_changed) int zolInsideChanged() {
     if (!watch) return 0;
-    const Stamp now = stampNow(m);
+    const Stamp now = stampNow(emu::machine());
     if (drawnAt && *drawnAt == now) return 0;
     drawnAt = now;
-    const emu::RgbImage& image = live->update(m, memoryForm(), watch->moment(m));
-    pixels.resize(image.pixels.size());
-    areas.clear();
-    for (const inside::Area& area : live->changed()) {
-        copyArea(image, area);
-        areas.insert(areas.end(), {area.x, area.y, area.w, area.h});
-    }
-    return areas.empty() ? 0 : 1;
+    return 1;
 }
 
-ZOL_EXPORT(zol_inside_areas) const int32_t* zolInsideAreas() { return areas.data(); }
-ZOL_EXPORT(zol_inside_area_count) int zolInsideAreaCount() { return static_cast<int>(areas.size() / 4); }
-ZOL_EXPORT(zol_inside_pixels) const uint32_t* zolInsidePixels() { return pixels.data(); }
-ZOL_EXPORT(zol_inside_width) int zolInsideWidth() { return inside::width; }
-ZOL_EXPORT(zol_inside_height) int zolInsideHeight() { return inside::height; }
-
-// The picture's words, a line each in the order it draws them: the memory's
-// heading, the frame's counts and the registers, the last accesses under
-// their heading. Valid until the next call; its length is
-// zol_inside_words_size.
-ZOL_EXPORT(zol_inside_words) const char* zolInsideWords() {
-    words.clear();
-    if (watch) {
-        const emu::Machine& m = emu::machine();
-        for (const inside::TextLine& line : inside::pictureText(m, memoryForm(), watch->moment(m), inside::bytesInUse(m)))
-            words += line.text + '\n';
-    }
-    return words.c_str();
+// The state the inside picture and its words are drawn from, as it is now
+// (inside_state.h): its block at zol_inside_state, zol_inside_state_size
+// bytes, valid until the program runs again; null while the view is hidden.
+ZOL_EXPORT(zol_inside_state) const unsigned char* zolInsideState() {
+    if (!watch) return nullptr;
+    writeState(emu::machine());
+    return state.data();
 }
 
-ZOL_EXPORT(zol_inside_words_size) size_t zolInsideWordsSize() { return words.size(); }
+ZOL_EXPORT(zol_inside_state_size) size_t zolInsideStateSize() { return state.size(); }
 
 // The frame on its way, as the picture and the capture tool number it.
 ZOL_EXPORT(zol_frame) int zolFrame() { return frame; }

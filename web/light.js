@@ -13,7 +13,9 @@
 // a page hidden for a minute does not come back to a minute of frames.
 // A step of the inside view (wasm/inside_view.cpp) unwinds the program the
 // same way where it ends (the module's import `hold`), and only the next
-// step or the resume rewinds it.
+// step or the resume rewinds it. The view's picture and words are drawn by
+// a second module (zol3d-inside.wasm, wasm/inside_draw.cpp) from the state
+// the first gives, copied from the one's memory into the other's.
 //
 // In the page a classic script (window.zol3dLight); in node a module.
 "use strict";
@@ -43,8 +45,9 @@
     return text;
   }
 
-  // Compiles zol3d.wasm from a URL (streamed where the server says
-  // application/wasm) or from its bytes.
+  // Compiles zol3d.wasm, or the inside view's zol3d-inside.wasm, from a
+  // URL (streamed where the server says application/wasm) or from its
+  // bytes.
   async function compile(source) {
     if (typeof source !== "string") return WebAssembly.compile(source);
     const response = fetch(source);
@@ -90,6 +93,8 @@
       this.held = false;
       this.stepping = false;
       this.stepped = false;
+      // The inside view's drawing module's instance, once given.
+      this.drawer = null;
     }
 
     // The clock in ns; from its first reading by the program on, ahead by
@@ -137,7 +142,6 @@
           poll_oneoff(subscriptions, events, count, eventCount) {
             return run.pollOneoff(subscriptions, events, count, eventCount);
           },
-          ...outputImports(run),
         },
         zol: {
           call_program(program, argc, argv) {
@@ -305,31 +309,54 @@
       if (!this.ended) this.exports.zol_inside_show(insideForms[form] || 0);
     }
 
+    // The inside view's drawing (zol3d-inside.wasm, wasm/inside_draw.cpp):
+    // a module of its own, fetched when the view is first opened, with an
+    // instance for this run. Until it is given, the view has no picture
+    // and no words.
+    async useInside(module) {
+      if (!this.drawer) this.drawer = await Drawer.start(module);
+    }
+
+    // The state the picture is drawn from (wasm/inside_state.h), copied
+    // from this module's memory into the drawing module's; false while the
+    // view is hidden.
+    giveInsideState() {
+      const at = this.exports.zol_inside_state();
+      if (!at) return false;
+      const size = this.exports.zol_inside_state_size();
+      const to = this.drawer.exports.zol_inside_buffer(size);
+      this.drawer.bytes().set(this.bytes().subarray(at, at + size), to);
+      return true;
+    }
+
     // The inside picture of where the program is, {width, height, rgba,
-    // areas} (rgba a view into the module's memory, valid until the program
-    // runs again; areas, each {x, y, width, height}, where it was drawn
+    // areas} (rgba a view into the drawing module's memory, valid until the
+    // next picture; areas, each {x, y, width, height}, where it was drawn
     // again, the rest as it was), when it changed since the last; null when
-    // it did not, or the view is hidden.
+    // it did not, the view is hidden or its drawing module not given.
     insidePicture() {
-      if (this.ended || !this.exports.zol_inside_draw()) return null;
-      const width = this.exports.zol_inside_width();
-      const height = this.exports.zol_inside_height();
-      const at = this.exports.zol_inside_pixels();
-      const count = this.exports.zol_inside_area_count();
-      const numbers = new Int32Array(this.exports.memory.buffer, this.exports.zol_inside_areas(), 4 * count);
+      if (this.ended || !this.drawer || !this.exports.zol_inside_changed() || !this.giveInsideState()) return null;
+      const draw = this.drawer.exports;
+      if (!draw.zol_inside_draw()) return null;
+      const width = draw.zol_inside_width();
+      const height = draw.zol_inside_height();
+      const at = draw.zol_inside_pixels();
+      const count = draw.zol_inside_area_count();
+      const numbers = new Int32Array(draw.memory.buffer, draw.zol_inside_areas(), 4 * count);
       const areas = [];
       for (let i = 0; i < numbers.length; i += 4) {
         areas.push({ x: numbers[i], y: numbers[i + 1], width: numbers[i + 2], height: numbers[i + 3] });
       }
-      return { width, height, rgba: new Uint8ClampedArray(this.exports.memory.buffer, at, width * height * 4), areas };
+      return { width, height, rgba: new Uint8ClampedArray(draw.memory.buffer, at, width * height * 4), areas };
     }
 
     // The inside picture's words, a line each: the frame's counts, the
-    // registers, the last accesses ("" while the view is hidden).
+    // registers, the last accesses ("" while the view is hidden or its
+    // drawing module not given).
     insideWords() {
-      if (this.ended) return "";
-      const at = this.exports.zol_inside_words();
-      return cp437(this.bytes().subarray(at, at + this.exports.zol_inside_words_size()));
+      if (this.ended || !this.drawer || !this.giveInsideState()) return "";
+      const at = this.drawer.exports.zol_inside_words();
+      return cp437(this.drawer.bytes().subarray(at, at + this.drawer.exports.zol_inside_words_size()));
     }
 
     // The frame on its way, as the inside picture numbers it.
@@ -385,9 +412,32 @@
     }
   }
 
-  // The C library's output, which the module's inside view links (its
-  // printf writes a message on standard error before an abort): standard
-  // error to the console; nothing else is open.
+  // An instance of the inside view's drawing module.
+  class Drawer {
+    static async start(module) {
+      const drawer = new Drawer();
+      const instance = await WebAssembly.instantiate(module, {
+        wasi_snapshot_preview1: outputImports(drawer),
+      });
+      drawer.exports = instance.exports;
+      drawer.exports._initialize();
+      return drawer;
+    }
+
+    bytes() {
+      const buffer = this.exports.memory.buffer;
+      if (!this.memoryBytes || this.memoryBytes.buffer !== buffer) this.memoryBytes = new Uint8Array(buffer);
+      return this.memoryBytes;
+    }
+
+    view() {
+      return new DataView(this.exports.memory.buffer);
+    }
+  }
+
+  // The C library's output, which the drawing module links (its printf
+  // writes a message on standard error before an abort): standard error to
+  // the console; nothing else is open.
   function outputImports(run) {
     const badFile = 8;  // EBADF
     return {
@@ -421,10 +471,12 @@
   // right after the program's first reading of it: the emulated PC takes
   // the origin of its display clock there (at the first read of Input
   // Status 1), so that its first waits for the display, as far as they fall
-  // within the head start, are due at once.
+  // within the head start, are due at once. options.inside, the compiled
+  // drawing module of the inside view, gives it at once (Run.useInside).
   async function start(module, argument, on = {}, options = {}) {
     const clock = options.clock || now;
     const run = new Run(on, clock);
+    if (options.inside) await run.useInside(options.inside);
     const instance = await WebAssembly.instantiate(module, run.imports());
     run.exports = instance.exports;
     run.exports._initialize();

@@ -1,12 +1,14 @@
 #!/usr/bin/env node
 // node web/site.js --source web --site OUT --emulators node_modules/emulators
 //                  --com ZOL3D.COM --com ZOL.COM --wasm zol3d.wasm
+//                  --inside-wasm zol3d-inside.wasm
 //                  --module page/main.js --module ... [--cache DIR]
 // Assembles the web page into OUT: the page with the DOSBox configuration
 // and a preload of each of its modules in it, its scripts and style sheet
 // (the modules, --module, in the same folders under OUT as under the
-// source), the emulator files it loads, and the bundle of the .COM files (a
-// zip, the form js-dos reads) named with its content's hash; beside each
+// source), the emulator files it loads, the light engine's module and the
+// inside view's drawing module, and the bundle of the .COM files (a zip,
+// the form js-dos reads), each named with its content's hash; beside each
 // text and wasm file its Brotli and gzip forms (FILE.br, FILE.gz), for
 // servers that send files compressed. Brotli at its best takes seconds for
 // the emulator, so the compressed forms are kept in DIR by their content's
@@ -21,18 +23,19 @@ const crypto = require("crypto");
 function options(argv) {
   const o = { com: [], module: [] };
   for (let i = 0; i < argv.length; i += 2) {
-    const name = argv[i].replace(/^--/, "");
+    const name = argv[i].replace(/^--/, "").replace("inside-wasm", "insideWasm");
     const value = argv[i + 1];
-    if (value === undefined || !["source", "site", "emulators", "com", "wasm", "module", "cache"].includes(name)) {
+    if (value === undefined || !["source", "site", "emulators", "com", "wasm", "insideWasm", "module", "cache"].includes(name)) {
       throw new Error(
-        "usage: site.js --source DIR --site DIR --emulators DIR --com FILE... --wasm FILE --module NAME... [--cache DIR]",
+        "usage: site.js --source DIR --site DIR --emulators DIR --com FILE... --wasm FILE --inside-wasm FILE " +
+          "--module NAME... [--cache DIR]",
       );
     }
     if (name === "com" || name === "module") o[name].push(value);
     else o[name] = value;
   }
-  for (const name of ["source", "site", "emulators", "wasm"]) {
-    if (!o[name]) throw new Error(`site.js: --${name} missing`);
+  for (const name of ["source", "site", "emulators", "wasm", "insideWasm"]) {
+    if (!o[name]) throw new Error(`site.js: --${name.replace("insideWasm", "inside-wasm")} missing`);
   }
   // A module's name goes into the page as it is: a path down from the
   // source folder of plain names.
@@ -147,10 +150,16 @@ function main() {
   const bundleName = `zol-${hash}.jsdos`;
   fs.writeFileSync(site(bundleName), bundle);
 
-  // The light engine's module, named after its content as the bundle is.
-  const module = fs.readFileSync(o.wasm);
-  const moduleName = `zol3d-${crypto.createHash("sha256").update(module).digest("hex").slice(0, 16)}.wasm`;
-  fs.writeFileSync(site(moduleName), module);
+  // The light engine's module and the inside view's drawing module, each
+  // named after its content as the bundle is.
+  const hashed = (file, stem) => {
+    const data = fs.readFileSync(file);
+    const name = `${stem}-${crypto.createHash("sha256").update(data).digest("hex").slice(0, 16)}.wasm`;
+    fs.writeFileSync(site(name), data);
+    return name;
+  };
+  const moduleName = hashed(o.wasm, "zol3d");
+  const insideName = hashed(o.insideWasm, "zol3d-inside");
 
   // The page's modules are fetched all at once: without a preload each
   // import would be asked for only once the module that imports it came.
@@ -159,6 +168,7 @@ function main() {
     .readFileSync(source("index.html"), "utf8")
     .replace("@ZOL_BUNDLE@", () => bundleName)
     .replaceAll("@ZOL_LIGHT_MODULE@", () => moduleName)
+    .replaceAll("@ZOL_INSIDE_MODULE@", () => insideName)
     .replace("@ZOL_PAGE_MODULES@", () => preloads)
     .replace("@ZOL_DOSBOX_CONF@", () => config.toString("utf8"));
   fs.writeFileSync(site("index.html"), page);
@@ -177,7 +187,7 @@ function main() {
   fs.copyFileSync(path.join(o.emulators, "LICENSE"), site("emulators/LICENSE"));
 
   const used = new Set();
-  const compressible = ["index.html", ...pageFiles, moduleName, ...emulatorFiles.map((f) => "emulators/" + f)];
+  const compressible = ["index.html", ...pageFiles, moduleName, insideName, ...emulatorFiles.map((f) => "emulators/" + f)];
   for (const name of compressible) {
     const data = fs.readFileSync(site(name));
     for (const kind of ["br", "gz"]) fs.writeFileSync(site(name + "." + kind), compressed(data, kind, o.cache, used));
@@ -188,7 +198,7 @@ function main() {
       if (!used.has(name)) fs.rmSync(path.join(o.cache, name), { force: true });
     }
   }
-  process.stdout.write(`site: ${o.site} with ${bundleName} and ${moduleName}\n`);
+  process.stdout.write(`site: ${o.site} with ${bundleName}, ${moduleName} and ${insideName}\n`);
 }
 
 try {

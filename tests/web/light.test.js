@@ -22,6 +22,13 @@ function module() {
   return compiled;
 }
 
+// The inside view's drawing module, given to each run of the view's tests.
+let compiledInside = null;
+function insideModule() {
+  if (!compiledInside) compiledInside = light.compile(fs.readFileSync(support.build.insideWasm));
+  return compiledInside;
+}
+
 // The capture's frame F is the picture after flip F; the program reads the
 // input given for frame F at its poll F. On the engine's retrace clock the
 // poll of frame F comes in the (F + 1)th run up to a retrace (the start-up
@@ -212,7 +219,7 @@ async function insideRun(step, options = {}) {
   const run = await light.start(await module(), step, {
     modeSet: (mode) => seen.modes.push(mode),
     exit: (code) => (seen.exit = code),
-  }, { clock: () => clock });
+  }, { clock: () => clock, inside: await insideModule() });
   if (options.form !== null) run.showInside(options.form || "screen");
   return {
     run,

@@ -26,6 +26,9 @@ const build = {
   get wasm() {
     return setting("ZOL_WASM");
   },
+  get insideWasm() {
+    return setting("ZOL_WASM_INSIDE");
+  },
   get site() {
     return setting("ZOL_SITE");
   },

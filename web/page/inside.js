@@ -1,13 +1,15 @@
 // The inside view, the light engine's: the emulated PC's video memory (as
 // the logical screen or plane by plane), the frame's counts, the registers
 // and the last accesses as one picture of 640 x 1024, the one that
-// zol3d-capture --inside writes (the module draws it, wasm/inside_view.cpp),
+// zol3d-capture --inside writes (drawn by the light engine's second module,
+// fetched when the view is first shown: wasm/inside_draw.cpp),
 // on a canvas of its own beside or under the DOS screen; its words as text
 // for a screen reader; Pause, the steps (a frame, a line, an access) and the
 // speed. DOSBox shows nothing of this: there the control says whose it is.
 //
 // The session's part (light-engine.js): showInside(form), onInside(fn) for
-// each new picture, insideWords(), pause(who), resume(who), pausedBy(who),
+// each new picture, insideWords(), insideState and onInsideState(fn) for
+// its drawing module's fetch, pause(who), resume(who), pausedBy(who),
 // stepBy(kind) and speed(n). `?inside=screen` or `?inside=planes` in the
 // address opens the view from the start.
 
@@ -64,14 +66,21 @@ export function createInside() {
 
   // The words of where the program is held, for a screen reader: said when
   // it is paused or stepped, not while it runs.
+  // Until its drawing module has come, the line says that it is on its
+  // way, or that it could not be fetched.
   function sayWords() {
     const words = usable() && paused() ? session.insideWords() : "";
     wordsText.textContent = words;
     summary.textContent = words
       ? summaryOf(words)
-      : usable()
-        ? "Running: Pause or a step holds the program and says its counts here."
-        : "";
+      : !usable()
+        ? ""
+        : session.insideState === "fetching"
+          ? "Fetching the inside view's picture."
+          : session.insideState === "failed"
+            ? `The inside view's picture could not be fetched (${session.insideError.message}); ` +
+              "the program runs on without it. Close and open the view to try again."
+            : "Running: Pause or a step holds the program and says its counts here.";
   }
 
   function enable() {
@@ -146,6 +155,7 @@ export function createInside() {
       lightChosen = chosenLight;
       if (session && session.engine === "light") {
         session.onInside(draw);
+        session.onInsideState(sayWords);
         session.speed(Number(speedField.value));
       }
       show();

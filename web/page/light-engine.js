@@ -1,7 +1,8 @@
 // The light engine: this build's program and ZOL.COM on zol3d's own
 // emulated PC compiled to WebAssembly (light.js, the classic script that
 // defines zol3dLight, and the module zol3d-HASH.wasm), the same code as the
-// native window's. It runs at the times its display clock asks for, up to
+// native window's. The inside view's drawing is a module of its own
+// (zol3d-inside-HASH.wasm), fetched the first time the view is shown. It runs at the times its display clock asks for, up to
 // the present, and the screen is drawn when it changed. The engine's
 // fields and its session's calls are those main.js describes.
 import { pcKeys } from "./keys.js";
@@ -29,6 +30,17 @@ export const light = {
       this.module = early ? early.catch(() => zol3dLight.compile(url)) : zol3dLight.compile(url);
     }
     return this.module;
+  },
+  // The inside view's drawing module, fetched and compiled when first
+  // asked for; a failed fetch is tried again at the next asking.
+  insideModule: null,
+  compileInside() {
+    if (!this.insideModule) {
+      const url = document.querySelector('meta[name="zol-inside-module"]').content;
+      this.insideModule = zol3dLight.compile(url);
+      this.insideModule.catch(() => (this.insideModule = null));
+    }
+    return this.insideModule;
   },
   // The program's start-up waits for three retraces (one in the text mode
   // of the power-on, one after its mode set, its first flip's) before the
@@ -71,6 +83,11 @@ class LightSession {
     this.insideListeners = [];
     this.insideImage = null;
     this.insideDrawnAt = -Infinity;
+    // Its drawing module: null until asked for, then "fetching", "ready" or
+    // "failed" (insideError says why); fn(state) of onInsideState with each.
+    this.insideState = null;
+    this.insideError = null;
+    this.insideStateListeners = [];
     this.step = this.step.bind(this);
   }
 
@@ -199,7 +216,36 @@ class LightSession {
     this.insideForm = form;
     this.run.showInside(form);
     this.insideDrawnAt = -Infinity;
+    if (form && this.insideState !== "ready" && this.insideState !== "fetching") this.fetchInside();
     this.drawInside();
+  }
+
+  // The drawing module fetched, compiled and given to the run; then the
+  // picture of where the program is, if the view is still shown. Failed,
+  // the page goes on without the view's picture.
+  async fetchInside() {
+    this.setInsideState("fetching");
+    try {
+      await this.run.useInside(await light.compileInside());
+    } catch (error) {
+      this.insideError = error;
+      this.setInsideState("failed");
+      return;
+    }
+    this.setInsideState("ready");
+    this.insideDrawnAt = -Infinity;
+    this.drawInside();
+  }
+
+  setInsideState(state) {
+    this.insideState = state;
+    for (const fn of this.insideStateListeners) fn(state);
+  }
+
+  // fn(state) each time the drawing module's state changes ("fetching",
+  // "ready", "failed").
+  onInsideState(fn) {
+    this.insideStateListeners.push(fn);
   }
 
   // fn(image, areas) with each new inside picture, an ImageData of 640 x
