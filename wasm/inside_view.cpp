@@ -2,9 +2,10 @@
 // numbered as the capture tool numbers them (native/script/frame_numbering.h)
 // and, while the view is shown, the machine logs and a FrameWatch is moved
 // on and the log cleared where the capture tool does both (each key poll,
-// each retrace of the final key wait), so that the page's picture of a
-// frame is the capture's `--inside` picture of it, byte for byte. While it
-// is hidden nothing of this runs: no log, no watch, no picture.
+// each retrace of the final key wait), so that the state it gives the
+// view's drawing module (inside_state.h, inside_draw.cpp) makes the
+// capture's `--inside` picture of the frame, byte for byte. While it is
+// hidden nothing of this runs: no log, no watch, no state.
 //
 // A step runs the program to its next frame boundary, to the return of its
 // next drawLine, or to its next port write or store, and holds it there:
@@ -68,7 +69,7 @@ struct Stamp {
     bool operator==(const Stamp&) const = default;
 };
 std::optional<Stamp> drawnAt;
-std::vector<unsigned char> state;
+std::string state;  // the block's bytes (a string: its code is in the module already)
 uint32_t generation = 0;
 
 Stamp stampNow(const emu::Machine& m) {
@@ -135,7 +136,7 @@ void showOn(emu::Machine& m) {
         m.logging = false;
         m.clearLog();
         m.log.shrink_to_fit();
-        std::vector<unsigned char>().swap(state);
+        std::string().swap(state);
     }
     drawnAt.reset();
 }
@@ -184,8 +185,7 @@ ZOL_EXPORT(zol_inside_show) void zolInsideShow(int form) {
 namespace {
 
 void put(const void* bytes, size_t n) {
-    const auto* from = static_cast<const unsigned char*>(bytes);
-    state.insert(state.end(), from, from + n);
+    state.append(static_cast<const char*>(bytes), n);
 }
 
 void putText(const std::string& text) {
@@ -273,7 +273,7 @@ ZOL_EXPORT(zol_inside_changed) int zolInsideChanged() {
 // The state the inside picture and its words are drawn from, as it is now
 // (inside_state.h): its block at zol_inside_state, zol_inside_state_size
 // bytes, valid until the program runs again; null while the view is hidden.
-ZOL_EXPORT(zol_inside_state) const unsigned char* zolInsideState() {
+ZOL_EXPORT(zol_inside_state) const char* zolInsideState() {
     if (!watch) return nullptr;
     writeState(emu::machine());
     return state.data();

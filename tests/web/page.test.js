@@ -906,6 +906,42 @@ for (const [device, by] of [["desktop", "mouse"], ["phone", "touch"]]) {
   });
 }
 
+// The inside view's drawing is a module of its own, which the first visit
+// does not fetch: opening the view fetches it. When that fails, the view's
+// line says so and the program runs on; opened again, the view fetches it
+// anew and draws the picture of where the program is.
+test("the inside view's drawing is fetched when the view is first opened; a failed fetch is said and tried again", async () => {
+  const module = fs.readFileSync(support.build.insideWasm);
+  const name = `/zol3d-inside-${require("node:crypto").createHash("sha256").update(module).digest("hex").slice(0, 16)}.wasm`;
+  assert.ok(fs.readFileSync(support.build.site + name).equals(module), "the site's drawing module is this build's");
+  await withPage("", async (page, seen) => {
+    await awaitPicture(page, await support.stillLogo("0.05"), "the logo at rest");
+    assert.equal(seen.fetched.has(name), false, "the first visit leaves the drawing module out");
+    await page.route("**" + name, (route) => route.abort());
+    await page.click("#inside-toggle");
+    await support.waitFor(async () => /could not be fetched/.test(await page.textContent("#inside-summary")), "the failed fetch said");
+    const frame = () => page.evaluate(() => window.zol3dPage.session.run.frame);
+    const failedAt = await frame();
+    await support.waitFor(async () => (await frame()) > failedAt + 5, "frames after the failed fetch");
+    await page.unroute("**" + name);
+    await page.click("#inside-toggle");
+    await page.click("#inside-toggle");
+    await support.waitFor(async () => (await page.textContent("#inside-summary")).startsWith("Running:"), "the running words");
+    assert.deepEqual(seen.fetched.get(name), { status: 200, encoding: "br" });
+    await page.click("#inside-pause");
+    await support.waitFor(async () => (await page.textContent("#inside-summary")).startsWith("Paused in frame "), "the paused words");
+    // The picture drawn: the canvas holds more than its background.
+    const colours = await page.evaluate(() => {
+      const canvas = document.getElementById("inside-picture");
+      const data = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data;
+      const found = new Set();
+      for (let i = 0; i < data.length; i += 4) found.add(`${data[i]},${data[i + 1]},${data[i + 2]},${data[i + 3]}`);
+      return found.size;
+    });
+    assert.ok(colours > 3, `the inside picture drawn: ${colours} colours`);
+  });
+});
+
 // The page audited by axe-core (web/package.json pins it) in each state a
 // visitor sees, on both engines and on a desktop and a phone: the logo;
 // on the light engine the inside view opened, running and paused, then
