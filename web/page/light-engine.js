@@ -32,12 +32,16 @@ export const light = {
     return this.module;
   },
   // The inside view's drawing module, fetched and compiled when first
-  // asked for; a failed fetch is tried again at the next asking.
+  // asked for (or taken from the page's head, which began it when the
+  // address opens the view); a failed fetch is tried again at the next
+  // asking.
   insideModule: null,
   compileInside() {
     if (!this.insideModule) {
+      const early = window.zol3dInsideModule;
+      window.zol3dInsideModule = null;
       const url = document.querySelector('meta[name="zol-inside-module"]').content;
-      this.insideModule = zol3dLight.compile(url);
+      this.insideModule = early ? early.catch(() => zol3dLight.compile(url)) : zol3dLight.compile(url);
       this.insideModule.catch(() => (this.insideModule = null));
     }
     return this.insideModule;
