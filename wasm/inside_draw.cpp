@@ -22,6 +22,8 @@
 #include "wasm/exports.h"
 #include "wasm/inside_state.h"
 
+static_assert(wasm::insideEvents == inside::traceLines, "the state lists the accesses the picture lists");
+
 namespace {
 
 std::vector<unsigned char> buffer;  // the block, as the page copied it

@@ -2,8 +2,9 @@
 // emulated PC compiled to WebAssembly (light.js, the classic script that
 // defines zol3dLight, and the module zol3d-HASH.wasm), the same code as the
 // native window's. The inside view's drawing is a module of its own
-// (zol3d-inside-HASH.wasm), fetched the first time the view is shown. It runs at the times its display clock asks for, up to
-// the present, and the screen is drawn when it changed. The engine's
+// (zol3d-inside-HASH.wasm), fetched the first time the view is shown. It
+// runs at the times its display clock asks for, up to the present, and the
+// screen is drawn when it changed. The engine's
 // fields and its session's calls are those main.js describes.
 import { pcKeys } from "./keys.js";
 
