@@ -245,9 +245,10 @@ function createServer(root, send) {
       if (coding && status !== 304) answer["Content-Encoding"] = coding;
       answer["Vary"] = "Accept-Encoding";
       answer["X-Content-Type-Options"] = "nosniff";
-      // The bundle's name carries its content's hash; everything else is
-      // asked for again each time, so a new build shows at once.
-      answer["Cache-Control"] = /-[0-9a-f]{16}\.jsdos$/.test(name) ? "public, max-age=31536000, immutable" : "no-cache";
+      // The bundle's and the modules' names carry their content's hash;
+      // everything else is asked for again each time, so a new build shows
+      // at once.
+      answer["Cache-Control"] = /-[0-9a-f]{16}\.(jsdos|wasm)$/.test(name) ? "public, max-age=31536000, immutable" : "no-cache";
     } else if (status === 403 || status === 301) {
       // Nothing the checks above let through should get here; should it,
       // it is a file the site does not have.

@@ -286,6 +286,40 @@ test("conditional and range requests and HEAD work on each coding", async () => 
   }
 });
 
+// The files whose names carry their content's hash (the bundle and the two
+// modules, as web/site.js names them) may be kept a year; everything else
+// is asked for again each time, so that a new build shows at once.
+test("a file named by its content's hash may be kept a year, every other file is asked for again", async () => {
+  const site = makeSite();
+  try {
+    const hashed = ["zol-0123456789abcdef.jsdos", "zol3d-0123456789abcdef.wasm", "zol3d-inside-fedcba9876543210.wasm"];
+    for (const name of hashed) {
+      fs.writeFileSync(path.join(site.site, name), "contents\n");
+      fs.writeFileSync(path.join(site.site, name + ".br"), zlib.brotliCompressSync("contents\n"));
+    }
+    fs.writeFileSync(path.join(site.site, "zol3d-0123456789abcde.wasm"), "a name one digit short of a hash\n");
+    const kept = "public, max-age=31536000, immutable";
+    const cases = [
+      ...hashed.map((name) => [name, kept]),
+      ["big.wasm", "no-cache"],
+      ["zol3d-0123456789abcde.wasm", "no-cache"],
+      ["zol.js", "no-cache"],
+      ["", "no-cache"],
+    ];
+    await withServer(site.site, async ({ port }) => {
+      for (const [name, expected] of cases) {
+        for (const accept of ["identity", "br"]) {
+          const answer = await get(port, "/" + name, { "Accept-Encoding": accept }, "HEAD");
+          assert.equal(answer.status, 200, `${name} ${accept}`);
+          assert.equal(answer.headers["cache-control"], expected, `${name} ${accept}`);
+        }
+      }
+    });
+  } finally {
+    site.remove();
+  }
+});
+
 // Byte ranges as HTTP has them: a suffix range (bytes=-N) longer than the
 // file selects the whole file, one of length 0 nothing; a range that starts
 // at or past the end cannot be satisfied (416, with the file's length).
