@@ -65,12 +65,27 @@
 
   const now = typeof performance !== "undefined" ? () => performance.now() : () => Date.now();
 
+  // A module instance's memory, as bytes and as a DataView; the bytes'
+  // array is made again only when the memory has grown.
+  class ModuleMemory {
+    bytes() {
+      const buffer = this.exports.memory.buffer;
+      if (!this.memoryBytes || this.memoryBytes.buffer !== buffer) this.memoryBytes = new Uint8Array(buffer);
+      return this.memoryBytes;
+    }
+
+    view() {
+      return new DataView(this.exports.memory.buffer);
+    }
+  }
+
   // One run of the program, from power-on to its end, on an instance of its
   // own. `on` takes the run's events, each called after advance() has
   // returned: modeSet(mode) after each BIOS mode set, consoleLine(text) for
   // each line the console shows, exit(code) when the program has ended.
-  class Run {
+  class Run extends ModuleMemory {
     constructor(on, clock) {
+      super();
       this.on = on;
       this.now = clock;
       this.events = [];
@@ -117,16 +132,6 @@
 
     get paused() {
       return this.pausedSince !== null;
-    }
-
-    bytes() {
-      const buffer = this.exports.memory.buffer;
-      if (!this.memoryBytes || this.memoryBytes.buffer !== buffer) this.memoryBytes = new Uint8Array(buffer);
-      return this.memoryBytes;
-    }
-
-    view() {
-      return new DataView(this.exports.memory.buffer);
     }
 
     imports() {
@@ -413,7 +418,7 @@
   }
 
   // An instance of the inside view's drawing module.
-  class Drawer {
+  class Drawer extends ModuleMemory {
     static async start(module) {
       const drawer = new Drawer();
       const instance = await WebAssembly.instantiate(module, {
@@ -422,16 +427,6 @@
       drawer.exports = instance.exports;
       drawer.exports._initialize();
       return drawer;
-    }
-
-    bytes() {
-      const buffer = this.exports.memory.buffer;
-      if (!this.memoryBytes || this.memoryBytes.buffer !== buffer) this.memoryBytes = new Uint8Array(buffer);
-      return this.memoryBytes;
-    }
-
-    view() {
-      return new DataView(this.exports.memory.buffer);
     }
   }
 

@@ -80,20 +80,6 @@ std::string nextFreeName(const char* extension, std::string& error, const char* 
     return "";
 }
 
-void writeScreenshot(const emu::Picture& picture, int frame) {
-    std::string why;
-    const std::string name = nextFreeName("png", why);
-    if (name.empty()) {
-        reportNoName(why);
-        return;
-    }
-    if (!writeNew(name, [&](std::FILE* f) { return emu::writePng(picture, f); })) {
-        reportCannotWrite(name);
-        return;
-    }
-    std::fprintf(stderr, "zol3d: %s\n", shotLine(name, picture, frame).c_str());
-}
-
 void writeScreenshots(const emu::Picture& picture, const emu::RgbImage* inside, const char* form, int frame,
                       int lines) {
     std::string why;

@@ -16,18 +16,15 @@ namespace native {
 // permission), or "no free zol3d-NNNN.EXTENSION name" when all are taken.
 std::string nextFreeName(const char* extension, std::string& error, const char* beside = nullptr);
 
-// The picture on the screen, shown for frame `frame`, as zol3d-capture
-// draws it (320 x 200, or the text screen's 720 x 400): an indexed PNG in a
-// file made new, and a line on standard error that names it with the
-// frame and the program's state, or why it could not be written; a file
-// that could not be written whole is removed again.
-void writeScreenshot(const emu::Picture& picture, int frame);
-
-// Ctrl+F5 with the inside view shown or the PC stopped: the same picture of
-// the screen and, with the view shown, beside it zol3d-NNNN-inside.png, the
-// view's picture in the form `form`, as zol3d-capture --inside draws it;
-// the line on standard error names both, and with the PC stopped (lines 0
-// or more) says after how many of the frame's lines.
+// Ctrl+F5: the picture on the screen, shown for frame `frame`, as
+// zol3d-capture draws it (320 x 200, or the text screen's 720 x 400): an
+// indexed PNG in a file made new, and a line on standard error that names it
+// with the frame and the program's state, or why it could not be written; a
+// file that could not be written whole is removed again. With `inside`,
+// beside it zol3d-NNNN-inside.png, the view's picture in the form `form`, as
+// zol3d-capture --inside draws it, and the line names both; with the PC
+// stopped (lines 0 or more) the line says after how many of the frame's
+// lines.
 void writeScreenshots(const emu::Picture& picture, const emu::RgbImage* inside, const char* form, int frame,
                       int lines);
 

@@ -75,7 +75,7 @@ void Window::pictureOfTheScreen(emu::Machine& m, const emu::Picture& picture) {
         writeScreenshots(m.scanOut(), inside_.shown() ? &inside_.picture() : nullptr, inside_.formName(),
                          frames_.shown(), linesSincePoll());
     else if (inside_.shown()) shotDue_ = true;
-    else writeScreenshot(picture, frames_.shown());
+    else writeScreenshots(picture, nullptr, "", frames_.shown(), -1);
 }
 
 // The inside view's picture as it is now, to be shown.
