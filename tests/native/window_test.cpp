@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -270,7 +271,7 @@ protected:
     // (after the shell's commands inFolder_ there), as runAs_ says; stdin
     // from /dev/null unless stdinFd is given.
     void start(int stdinFd = -1, std::vector<std::string> args = {"0.05"}) {
-        args.insert(args.begin(), zol3d);
+        args.insert(args.begin(), program_);
         if (!cwd_.empty())
             args.insert(args.begin(), {"/bin/sh", "-c", "cd \"$0\" && " + inFolder_ + "exec \"$@\"", cwd_});
         args.insert(args.begin(), runAs_.begin(), runAs_.end());
@@ -563,6 +564,7 @@ protected:
     std::string cwd_;  // where zol3d runs, when not here
     std::string inFolder_;  // shell commands run there first, each followed by "&& "
     std::vector<std::string> runAs_;  // a command that runs zol3d as another user
+    std::string program_ = zol3d;     // the zol3d that runs
     pid_t pid_ = -1;
     Window window_ = 0;
 };
@@ -1387,6 +1389,15 @@ TEST_F(ZolWindowFiles, AFolderThatCannotBeSearchedIsSaidSo) {
         if (access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "running as root, and no setpriv to run as nobody";
         runAs_ = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
         ASSERT_EQ(chown(cwd_.c_str(), 65534, 65534), 0);
+        // The build's folder may be one that nobody cannot reach (a clone
+        // in a private temporary folder): a copy of zol3d that anyone can run.
+        const std::string copies = ts::makeTempDir("program");
+        program_ = copies + "/zol3d";
+        std::error_code error;
+        std::filesystem::copy_file(zol3d, program_, error);
+        ASSERT_FALSE(error) << program_ << ": " << error.message();
+        ASSERT_EQ(chmod(copies.c_str(), 0755), 0);
+        ASSERT_EQ(chmod(program_.c_str(), 0755), 0);
     }
     inFolder_ = "chmod a-x . && ";
     ASSERT_NO_FATAL_FAILURE(launch());
