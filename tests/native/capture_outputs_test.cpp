@@ -164,6 +164,11 @@ TEST(CaptureOutputs, ASharedStickyFolderAsAnUnprivilegedUser) {
         }
         return waitEnded(pid, err);
     };
+    // Where the tool is an emulator's wrapper of a build in a folder the user
+    // cannot reach (the ARM64 build in a clone under a private temporary
+    // folder), the copy cannot run as the user either.
+    if (const Ended probe = runAsUser({"--version"}); !probe.exited || probe.status != 0)
+        GTEST_SKIP() << tool << " cannot be run as the user nobody: " << probe.describe();
 
     struct Case {
         const char* what;
